@@ -1,0 +1,368 @@
+// The scene ends (MINIGAME with its resume, FIGHT, MACROEND in the extras scene), the special
+// scenes' skip, and the failures and stops of a scene, run through the scene rig.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/anime/anime.h"
+#include "engine/app/context.h"
+#include "engine/core/game_task.h"
+#include "engine/input/dinput.h"
+#include "engine/sound/dsound_func.h"
+#include "game/game_context.h"
+#include "game/macro_vars.h"
+#include "game/system_data.h"
+#include "platform/headless/headless_clock.h"
+#include "scene/scene_context.h"
+#include "scene/script/tamvik_adv.h"
+#include "scene/script/tamvik_macro.h"
+#include "scene/ui/tamvik_func.h"
+#include "testsupport/scene_files.h"
+#include "testsupport/scene_rig.h"
+#include "testsupport/test_scene.h"
+#include "testsupport/wav_writer.h"
+
+namespace scenetest {
+namespace {
+
+using testsupport::LongLit;
+using testsupport::Num;
+using testsupport::SceneRig;
+using testsupport::ScriptWriter;
+using testsupport::VarA;
+
+constexpr int kStartFrames = 160;
+// A scene end through its fade and silencing (FIGHT, MINIGAME).
+constexpr int kEndFrames = 200;
+constexpr int kMacroendFrames = 420;
+
+// Traced lines containing the fragment.
+int TraceCount(const testsupport::ProgramDriver& d, const std::string& fragment) {
+  int n = 0;
+  for (const auto& line : d.trace().lines()) n += line.text.find(fragment) != std::string::npos;
+  return n;
+}
+
+// The word index just after MINIGAME's operand.
+uint32_t AfterMinigame(const ScriptWriter& w, uint16_t n) {
+  const std::vector<uint16_t> words = w.words();
+  for (uint32_t i = 0; i + 1 < words.size(); ++i) {
+    if (words[i] == testsupport::kOpMinigame && words[i + 1] == n) return i + 2;
+  }
+  ADD_FAILURE() << "no MINIGAME";
+  return 0;
+}
+
+TEST(SceneEnds, MinigameInsideACallResumesAfterItsOperandWithTheCallFrameKept) {
+  SceneRig rig;
+  const ScriptWriter script = testsupport::MinigameInCallScript(7);
+  rig.Lay(0x0100, script);
+  ASSERT_TRUE(rig.StartScene(0x0000));
+  ASSERT_TRUE(rig.RunUntilMode(kStartFrames + kEndFrames));
+  EXPECT_EQ(rig.RequestedMode(), CTamvikAdv::kModeMinigame);
+  EXPECT_EQ(CTamvikAdv::GetEndCode(), 2u);
+  EXPECT_EQ(CTamvikAdv::GetMiniGameNo(), 7u);
+  const AdvState& adv = *GetAdvState();
+  EXPECT_EQ(adv.resumeInScript(), 1);
+  EXPECT_EQ(adv.resumePosition(), AfterMinigame(script, 7));
+  EXPECT_EQ(GetSystemData()->minigameFromTest(), 0u);
+  EXPECT_EQ(Game().macro.depth2, 2u);  // the CALL's frame (two words), open across the minigame
+  EXPECT_EQ(GetMacroA(2), 2);
+  EXPECT_EQ(GetMacroA(4), 0);
+  EXPECT_FALSE(rig.InterpreterRuns());
+  EXPECT_FALSE(rig.ControllerRuns());
+
+  // The next controller resumes there: the rest of the sub, its RETURN, then the caller.
+  rig.ClearRequestedMode();
+  ASSERT_TRUE(rig.StartScene(adv.sceneCode()));
+  ASSERT_TRUE(rig.RunUntilMode(kStartFrames + 400));
+  EXPECT_EQ(rig.RequestedMode(), CTamvikAdv::kModeStageClear);
+  EXPECT_EQ(adv.resumeInScript(), 0);
+  EXPECT_EQ(GetMacroA(4), 1);
+  EXPECT_EQ(GetMacroA(3), 3);
+  EXPECT_EQ(GetMacroA(1), 1);  // the scene was not started again from word 0
+  EXPECT_EQ(Game().macro.depth2, 0u);
+  EXPECT_FALSE(rig.d.scene.macro.HasDecodeError());
+}
+
+TEST(SceneEnds, ExtrasSceneFillsItsVariablesAndWritesThemBackAtMacroend) {
+  SceneRig rig;
+  SystemData& system = *GetSystemData();
+  system.setLastEnding(3);
+  system.setMinigamesSeen(0x05);  // bits 0 and 2
+  system.setHeroineFlags(0x03);   // bits 0 and 1
+  system.setEndingsSeen(0x21);    // bits 0 and 5
+  rig.Lay(0x0109, testsupport::ExtrasScript());
+  for (int p = 80; p <= 96; ++p) SetMacroP(p, 9);
+  ASSERT_TRUE(rig.StartScene(0x0109));
+  ASSERT_TRUE(rig.d.Run(4));
+  EXPECT_EQ(GetMacroP(80), 3);
+  const uint16_t expected[8] = {2, 1, 1, 0, 0, 0, 0, 0};  // P[81..88]
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(GetMacroP(81 + k), expected[k]) << "P[" << 81 + k << "]";
+  EXPECT_EQ(GetMacroP(89), 0);
+  const uint16_t endings[6] = {1, 0, 1, 0, 0, 0};  // bits 0, 1, 5, 4, 3, 2
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(GetMacroP(91 + i), endings[i]) << "P[" << 91 + i << "]";
+
+  ASSERT_TRUE(rig.RunUntilMode(kStartFrames + kEndFrames));
+  EXPECT_EQ(rig.RequestedMode(), CTamvikAdv::kModeMinigame);
+  EXPECT_EQ(system.minigameFromTest(), 1u);
+  EXPECT_EQ(GetMacroP(90), 3);  // P[81] + 1
+
+  // What the minigame changed; the resume loads the script again and keeps P[] as it stands.
+  SetMacroP(84, 2);
+  SetMacroP(88, 1);
+  rig.ClearRequestedMode();
+  ASSERT_TRUE(rig.StartScene(0x0109));
+  ASSERT_TRUE(rig.RunUntilMode(kStartFrames + kMacroendFrames));
+  EXPECT_EQ(rig.RequestedMode(), CTamvikAdv::kModeStageClear);
+  EXPECT_EQ(TraceCount(rig.d, "MacroLoad Binary Filename Macro\\0109.bin"), 2);
+  EXPECT_EQ(GetMacroA(5), 5);
+  EXPECT_EQ(GetMacroA(6), 6);
+  EXPECT_EQ(GetMacroP(84), 2);
+  EXPECT_EQ(system.heroineFlags(), 0x03 | 0x01 | 0x08);  // P[81] = 2 and P[84] = 2
+  EXPECT_EQ(system.minigamesSeen(), 0x05 | 0x80);
+  EXPECT_EQ(system.picturesSeen(), 0u);  // no progress record in the extras scene
+}
+
+TEST(SceneEnds, ClosingTheScenePictureReleasesItsPiecesAndCrossFades) {
+  SceneRig rig;
+  rig.Lay(0x0100, testsupport::Scene0100Script());
+  ASSERT_TRUE(rig.StartScene(0x0000));
+  ASSERT_TRUE(rig.d.RunUntil("window open", [](const auto&) {
+    return TamvikFunc::HasMessageWindow() && IsScreenFadeDone(); }, kStartFrames));
+  CTamvikMacro& macro = rig.d.scene.macro;
+  macro.backgrounds_shown = macro.face_shown = macro.chara_shown = macro.item_shown = 1;
+  macro.shown_face = 4;
+  GetAdvState()->setFaceId(3);
+  GetAdvState()->setBustUpId(2);
+  macro.CloseScenePicture();
+  EXPECT_FALSE(TamvikFunc::HasMessageWindow());
+  EXPECT_FALSE(IsScreenFadeDone());
+  EXPECT_EQ(macro.backgrounds_shown + macro.face_shown + macro.chara_shown + macro.item_shown +
+                macro.scene_ready,
+            0u);
+  EXPECT_EQ(macro.shown_face, 0);
+  EXPECT_EQ(GetAdvState()->faceId(), 0);
+  EXPECT_EQ(GetAdvState()->bustUpId(), 0);
+}
+
+TEST(SceneEnds, RecordProgressSetsTheBitsOfItsValues) {
+  const struct {
+    uint16_t value;
+    uint32_t bits;
+  } cases[] = {{1, 1u << 0}, {6, 1u << 5}, {21, 1u << 16}, {27, 1u << 22},
+               {0, 0},       {7, 0},       {20, 0},        {28, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    testsupport::TestScene scene;
+    for (int i = 0; i < 10; ++i) SetMacroP(i, 0);
+    SetMacroP(9, c.value);
+    GetSystemData()->setPicturesSeen(1u << 30);
+    CTamvikMacro::RecordProgress();
+    EXPECT_EQ(GetSystemData()->picturesSeen(), (1u << 30) | c.bits);
+  }
+}
+
+TEST(SceneEnds, FightRecordsProgressSilencesAndAsksForTheBattle) {
+  SceneRig rig;
+  rig.d.tree.Write("install/tamvik1/bgm/m01.wav",
+                   testsupport::PcmWav(1, 22050, 16, testsupport::Tone(1, 22050, 22050 * 6, 440, 8000))
+                       .Bytes());
+  ScriptWriter w;
+  w.Assign(VarA(1), Num(1)).Wait(LongLit(3));
+  testsupport::Fight(w);
+  rig.Lay(0x0100, w);
+  SetMacroP(3, 22);
+  ASSERT_TRUE(rig.StartScene(0x0000));
+  CDsoundFunc& sound = Ctx().dsound;
+  ASSERT_TRUE(rig.d.RunUntil("first command", [](const auto&) { return GetMacroA(1) == 1; },
+                             kStartFrames));
+  ASSERT_EQ(sound.PlayBGM("tamvik1\\bgm\\m01.wav"), 1);
+  int fading_frames = 0;
+  ASSERT_TRUE(rig.d.RunUntil(
+      "battle requested",
+      [&](const auto&) {
+        if (!sound.IsBGMStop() && !sound.IsBGMFadeEnd()) ++fading_frames;
+        return rig.RequestedMode() != SceneRig::kNoMode;
+      },
+      kEndFrames));
+  EXPECT_EQ(rig.RequestedMode(), CTamvikAdv::kModeBattle);
+  EXPECT_EQ(CTamvikAdv::GetEndCode(), 0u);  // cleared by the controller after code 6
+  EXPECT_EQ(GetSystemData()->picturesSeen(), 1u << 17);
+  EXPECT_NEAR(fading_frames, 60, 2);
+  EXPECT_TRUE(sound.IsBGMStop());
+  EXPECT_TRUE(sound.IsVoiceStop());
+  EXPECT_TRUE(sound.IsSEStop());
+  EXPECT_EQ(sound.channels[kChannelBgm].volume, 100u);
+  EXPECT_FALSE(TamvikFunc::HasMessageWindow());
+}
+
+// Scene 0x0107: key 3 during the WAIT; the command after the WAIT never runs.
+TEST(SpecialScenes, KeyThreeInScene0107EndsTheSceneThroughMacroendAfterTheWait) {
+  SceneRig rig;
+  rig.Lay(0x0107, testsupport::SkipSceneScript(40));
+  ASSERT_TRUE(rig.StartScene(0x0107));
+  ASSERT_TRUE(rig.d.RunUntil("first command", [](const auto&) { return GetMacroA(1) == 1; },
+                             kStartFrames));
+  rig.d.Schedule({testsupport::GameKeyDown(rig.d.frame() + 5, kGameKey3),
+                  testsupport::GameKeyUp(rig.d.frame() + 7, kGameKey3)});
+  ASSERT_TRUE(rig.d.Run(10));
+  EXPECT_EQ(GetAdvState()->sceneSkip(), 1u);
+  EXPECT_NE(Ctx().game_task.FindTask("CTamvikMacro::DecodeWait"), nullptr);
+  EXPECT_EQ(Ctx().game_task.FindTask("CTamvikMacro::DecodeMacroend"), nullptr);  // not before
+  ASSERT_TRUE(rig.RunUntilMode(kMacroendFrames));
+  EXPECT_EQ(rig.RequestedMode(), CTamvikAdv::kModeStageClear);
+  EXPECT_EQ(GetMacroA(2), 0);
+  EXPECT_EQ(GetAdvState()->sceneSkip(), 0u);
+  EXPECT_FALSE(rig.d.scene.macro.HasDecodeError());
+}
+
+// Moves the game clock on by `frames` frames in one step (the idle timer reads the clock).
+void LeapFrames(SceneRig& rig, int frames) {
+  rig.d.host().clock.Advance(static_cast<uint32_t>(frames) * 1000 / 60);
+}
+
+TEST(SpecialScenes, IdleSceneTimesOutAfter7200FramesAndEndsTheSameWay) {
+  SceneRig rig;
+  rig.Lay(0x0108, testsupport::SkipSceneScript(7300));
+  ASSERT_TRUE(rig.StartScene(0x0108));
+  ASSERT_TRUE(rig.d.RunUntil("first command", [](const auto&) { return GetMacroA(1) == 1; },
+                             kStartFrames));
+  ASSERT_TRUE(rig.d.Run(2));
+  LeapFrames(rig, 7150);
+  ASSERT_TRUE(rig.d.Run(2));
+  EXPECT_EQ(GetAdvState()->sceneSkip(), 0u);
+  LeapFrames(rig, 60);
+  ASSERT_TRUE(rig.d.Run(2));
+  EXPECT_EQ(GetAdvState()->sceneSkip(), 1u);
+  EXPECT_EQ(rig.d.scene.adv.idle_timer, nullptr);
+  LeapFrames(rig, 120);  // the WAIT of 7300 ends
+  ASSERT_TRUE(rig.RunUntilMode(kMacroendFrames));
+  EXPECT_EQ(rig.RequestedMode(), CTamvikAdv::kModeStageClear);
+  EXPECT_EQ(GetMacroA(2), 0);
+}
+
+TEST(SpecialScenes, IdleTimerRestartsWithEveryCommandSoShortWaitsNeverTimeOut) {
+  SceneRig rig;
+  rig.Lay(0x0108, testsupport::ShortWaitsScript(3, 7000));
+  ASSERT_TRUE(rig.StartScene(0x0108));
+  ASSERT_TRUE(rig.d.RunUntil("decoding", [](const auto& d) {
+    return d.scene.adv.idle_timer != nullptr; }, kStartFrames));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(rig.d.Run(3));
+    LeapFrames(rig, 7100);  // each WAIT over, the idle timer below 7200 since its command
+    ASSERT_TRUE(rig.d.Run(3));
+  }
+  ASSERT_TRUE(rig.RunUntilMode(kMacroendFrames));
+  EXPECT_EQ(GetMacroA(3), 3);
+  EXPECT_EQ(GetAdvState()->sceneSkip(), 0u);
+}
+
+TEST(SceneFailures, MissingScriptIsTriedOnceKeepsTheSceneCodeAndSetsTheErrorState) {
+  SceneRig rig;  // no script for scene 0x0100
+  ASSERT_TRUE(rig.StartScene(0x0000));
+  ASSERT_TRUE(rig.d.Run(100));
+  EXPECT_EQ(TraceCount(rig.d, "MacroLoad Binary Filename"), 1);
+  EXPECT_EQ(GetAdvState()->sceneCode(), 0x0100);
+  EXPECT_TRUE(rig.d.scene.macro.HasDecodeError());
+  EXPECT_EQ(rig.RequestedMode(), SceneRig::kNoMode);
+  EXPECT_TRUE(rig.ControllerRuns());
+}
+
+TEST(SceneFailures, ResumeWithoutAScriptLoadsTheScenesOwnScript) {
+  SceneRig rig;
+  const ScriptWriter script = testsupport::MinigameInCallScript(2);
+  rig.Lay(0x0100, script);
+  // As after loading a save made during a minigame: no script in memory.
+  AdvState& adv = *GetAdvState();
+  adv.setResumeInScript(1);
+  adv.setResumePosition(AfterMinigame(script, 2));
+  Game().macro.depth2 = 0;
+  ASSERT_TRUE(rig.StartScene(0x0100));
+  ASSERT_TRUE(rig.d.Run(5));
+  EXPECT_EQ(TraceCount(rig.d, "MacroLoad Binary Filename Macro\\0100.bin"), 1);
+  EXPECT_EQ(adv.resumeInScript(), 0);
+  EXPECT_EQ(rig.d.scene.macro.position(), AfterMinigame(script, 2));
+
+  // A saved index past the script is a decode error, not a read past it.
+  SceneRig far;
+  far.Lay(0x0100, script);
+  GetAdvState()->setResumeInScript(1);
+  GetAdvState()->setResumePosition(60000);
+  ASSERT_TRUE(far.StartScene(0x0100));
+  ASSERT_TRUE(far.d.Run(20));
+  EXPECT_TRUE(far.d.scene.macro.HasDecodeError());
+  EXPECT_TRUE(far.ControllerRuns());
+}
+
+TEST(SceneStops, StopAdvRestartsTheSceneWithOrWithoutAController) {
+  {
+    SceneRig rig;
+    rig.Lay(0x0100, testsupport::Scene0100Script());
+    ASSERT_TRUE(rig.StartScene(0x0000));
+    ASSERT_TRUE(rig.d.Run(6));
+    CTamvikAdv::StopAdv();
+    EXPECT_EQ(rig.RequestedMode(), CTamvikAdv::kModeLoadRestart);
+    EXPECT_EQ(GetAdvState()->debugRestart(), 1);
+    EXPECT_FALSE(rig.InterpreterRuns());
+  }
+  {
+    SceneRig rig;
+    rig.EndOwner();
+    ASSERT_TRUE(rig.d.Step());
+    CTamvikAdv::StopAdv();
+    EXPECT_EQ(GetAdvState()->debugRestart(), 1);
+    // The real manager started and given GM_ADV_INIT.
+    GameTaskRec* manager = Ctx().game_task.FindTask(CTamvikAdv::kManagerTaskName);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(TaskStep(manager), CTamvikAdv::kModeAdvInit);
+  }
+}
+
+TEST(SceneStops, EndAdvMainStopsTheSoundsDeletesTheAnimationsAndEndsEveryTaskOfTheScene) {
+  SceneRig rig;
+  rig.Lay(0x0100, testsupport::Scene0100Script());
+  ASSERT_TRUE(rig.StartScene(0x0000));
+  ASSERT_TRUE(rig.d.RunUntil("a command task", [](const auto&) {
+    return Ctx().game_task.FindTask("CTamvikMacro::DecodeWait") != nullptr; }, kStartFrames));
+  // A task under the WAIT that does not check its owner: it goes with the interpreter too.
+  GameTaskRec* wait = Ctx().game_task.FindTask("CTamvikMacro::DecodeWait");
+  Ctx().game_task.SetTask(wait, [](GameTaskRec*) {}, "Test::Unchecked",
+                          TaskNewBlock<TaskWork>(), nullptr);
+  AnimeRec* timer = Ctx().anime.CreateTimer();
+  ASSERT_TRUE(rig.d.scene.tamvik_spr.spx() != nullptr);
+  CTamvikAdv::EndAdvMain();
+  EXPECT_EQ(Ctx().anime.IsAnime(timer), 0);
+  EXPECT_TRUE(Ctx().anime.Records(kAnimeSpx).empty());
+  EXPECT_FALSE(rig.ControllerRuns());
+  EXPECT_FALSE(rig.InterpreterRuns());
+  EXPECT_EQ(Ctx().game_task.FindTask("CTamvikMacro::DecodeWait"), nullptr);
+  EXPECT_EQ(Ctx().game_task.FindTask("Test::Unchecked"), nullptr);
+  EXPECT_EQ(rig.d.scene.macro.wait_timer, nullptr);
+  EXPECT_FALSE(TamvikFunc::HasMessageWindow());
+  EXPECT_TRUE(Ctx().dsound.IsBGMStop());
+  ASSERT_TRUE(rig.d.Run(30));
+  EXPECT_EQ(rig.RequestedMode(), SceneRig::kNoMode);
+}
+
+TEST(SceneStops, ASceneEndedDuringItsCrossFadeLeavesNothingRunningForTheNextScene) {
+  SceneRig rig;
+  rig.Lay(0x0100, testsupport::Scene0100Script());
+  ASSERT_TRUE(rig.StartScene(0x0000));
+  ASSERT_TRUE(rig.d.Run(6));  // the scene start's first cross-fade runs
+  ASSERT_FALSE(IsScreenFadeDone());
+  CTamvikAdv::EndAdvMain();
+  EXPECT_TRUE(IsScreenFadeDone());
+  EXPECT_EQ(rig.d.scene.icon.pointer_anime, nullptr);
+
+  GetAdvState()->setDebugRestart(1);
+  ASSERT_TRUE(rig.StartScene(0x0100));
+  EXPECT_TRUE(rig.d.RunUntil("first command", [](const auto&) { return GetMacroA(1) == 1; },
+                             kStartFrames));
+}
+
+}  // namespace
+}  // namespace scenetest
