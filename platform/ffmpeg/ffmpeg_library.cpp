@@ -47,11 +47,10 @@ std::string FfmpegLibrary::failure() const {
 
 void FfmpegLibrary::Load() const {
   std::array<void*, kFfmpegLibCount> handles{};
+  // What was loaded before a failure stays loaded: a library that is unloaded again takes its
+  // globals away while memory they point to may still be held (libgomp, reached through
+  // libswresample, keeps such a block), which the leak checker then reports.
   auto fail = [&](std::string reason) {
-    // What was loaded before the failure is let go again: nothing of it has been used.
-    for (void* handle : handles) {
-      if (handle != nullptr) dlclose(handle);
-    }
     failure_ = "FFmpeg unavailable: " + std::move(reason);
     std::fprintf(stderr, "tamvik: %s\n", failure_.c_str());
   };
