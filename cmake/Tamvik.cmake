@@ -55,6 +55,13 @@ function(tamvik_library name)
   endif()
 endfunction()
 
+# Test programs are linked position-dependent (-no-pie). Every test case runs in a process of its
+# own, so the start of a test program is paid thousands of times per run; a position-independent
+# sanitizer build carries millions of relative relocations (the sanitizers' descriptors of every
+# global) that the loader applies at each start, touching and copying most of the data pages.
+# Sanitizers work the same either way. The program itself stays position-independent.
+set(TAMVIK_TEST_LINK_OPTIONS -no-pie)
+
 # tamvik_test(<name> DIRS <dir>... DEPS <target>...)
 # One GoogleTest program from every .cpp in the given folders; each test case becomes a CTest test.
 function(tamvik_test name)
@@ -69,6 +76,7 @@ function(tamvik_test name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE tamvik_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_options(${name} PRIVATE ${TAMVIK_TEST_LINK_OPTIONS})
   if(TAMVIK_SANITIZE)
     # The test bodies (assertion macros, fixtures) are most of the sanitizer build's compile time
     # and gain nothing from the optimiser; the code under test keeps the build type's level.

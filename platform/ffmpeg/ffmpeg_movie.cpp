@@ -13,19 +13,9 @@
 
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/ffmpeg/ffmpeg_functions.h"
 #include "platform/ffmpeg/picture_convert.h"
 #include "platform/sound_buffer.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/frame.h>
-#include <libavutil/log.h>
-#include <libavutil/pixfmt.h>
-#include <libswresample/swresample.h>
-}
 
 namespace platform::ffmpeg {
 
@@ -45,9 +35,9 @@ constexpr double kLeadSeconds = 0.5;       // how far ahead of the play cursor s
 constexpr double kGuardSeconds = 0.25;     // silence kept after the written sound
 constexpr double kSyncTolerance = 0.15;    // drift closed by a jump
 
-std::string AvError(int code) {
+std::string AvError(const FfmpegFunctions& av, int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  av.av_strerror(code, text, sizeof text);
   return text;
 }
 
@@ -61,7 +51,8 @@ struct SoundChunk {
 
 class FfmpegMovie final : public Movie {
  public:
-  FfmpegMovie(Clock& clock, Audio* audio) : movie_clock_(clock), audio_(audio) {}
+  FfmpegMovie(const FfmpegFunctions& av, Clock& clock, Audio* audio)
+      : av_(av), movie_clock_(clock), audio_(audio), converter_(av) {}
 
   ~FfmpegMovie() override {
     {
@@ -71,19 +62,19 @@ class FfmpegMovie final : public Movie {
     cv_.notify_all();
     if (thread_.joinable()) thread_.join();
     buffer_.reset();
-    swr_free(&swr_);
-    av_frame_free(&frame_);
-    av_packet_free(&packet_);
-    avcodec_free_context(&video_);
-    avcodec_free_context(&sound_);
-    avformat_close_input(&format_);
+    av_.swr_free(&swr_);
+    av_.av_frame_free(&frame_);
+    av_.av_packet_free(&packet_);
+    av_.avcodec_free_context(&video_);
+    av_.avcodec_free_context(&sound_);
+    av_.avformat_close_input(&format_);
   }
 
   bool Open(const std::string& path, PixelLayout layout, std::string* error) {
     layout_ = layout;
-    format_ = avformat_alloc_context();
-    frame_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
+    format_ = av_.avformat_alloc_context();
+    frame_ = av_.av_frame_alloc();
+    packet_ = av_.av_packet_alloc();
     if (format_ == nullptr || frame_ == nullptr || packet_ == nullptr) {
       *error = "out of memory";
       return false;
@@ -93,14 +84,14 @@ class FfmpegMovie final : public Movie {
       return static_cast<FfmpegMovie*>(self)->quit_.load() ? 1 : 0;
     };
     format_->interrupt_callback.opaque = this;
-    int ret = avformat_open_input(&format_, path.c_str(), nullptr, nullptr);
+    int ret = av_.avformat_open_input(&format_, path.c_str(), nullptr, nullptr);
     if (ret < 0) {
-      *error = "cannot open " + path + ": " + AvError(ret);
+      *error = "cannot open " + path + ": " + AvError(av_, ret);
       return false;  // format_ was freed and cleared
     }
-    ret = avformat_find_stream_info(format_, nullptr);
+    ret = av_.avformat_find_stream_info(format_, nullptr);
     if (ret < 0) {
-      *error = "no stream information: " + AvError(ret);
+      *error = "no stream information: " + AvError(av_, ret);
       return false;
     }
     start_ = format_->start_time != AV_NOPTS_VALUE
@@ -216,23 +207,23 @@ class FfmpegMovie final : public Movie {
 
  private:
   bool OpenVideo(std::string* error) {
-    const int index = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int index = av_.av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0) return true;  // a file without pictures opens; the caller decides
     const AVStream* stream = format_->streams[index];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = av_.avcodec_find_decoder(stream->codecpar->codec_id);
     if (codec == nullptr) {
       *error = std::string("no decoder for the video stream (") +
-               avcodec_get_name(stream->codecpar->codec_id) + ")";
+               av_.avcodec_get_name(stream->codecpar->codec_id) + ")";
       return false;
     }
-    video_ = avcodec_alloc_context3(codec);
-    if (video_ == nullptr || avcodec_parameters_to_context(video_, stream->codecpar) < 0) {
+    video_ = av_.avcodec_alloc_context3(codec);
+    if (video_ == nullptr || av_.avcodec_parameters_to_context(video_, stream->codecpar) < 0) {
       *error = "cannot set up the video decoder";
       return false;
     }
     video_->log_level_offset = kQuietLogOffset;
     video_->thread_count = 1;
-    if (avcodec_open2(video_, codec, nullptr) < 0) {
+    if (av_.avcodec_open2(video_, codec, nullptr) < 0) {
       *error = "cannot open the video decoder";
       return false;
     }
@@ -260,26 +251,26 @@ class FfmpegMovie final : public Movie {
   // movie plays silent.
   void OpenSound() {
     if (audio_ == nullptr || !audio_->IsOpen()) return;
-    const int index = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const int index = av_.av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0) return;
     const AVStream* stream = format_->streams[index];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = av_.avcodec_find_decoder(stream->codecpar->codec_id);
     if (codec == nullptr) return;  // the pictures play without sound
-    sound_ = avcodec_alloc_context3(codec);
-    if (sound_ == nullptr || avcodec_parameters_to_context(sound_, stream->codecpar) < 0) {
-      avcodec_free_context(&sound_);
+    sound_ = av_.avcodec_alloc_context3(codec);
+    if (sound_ == nullptr || av_.avcodec_parameters_to_context(sound_, stream->codecpar) < 0) {
+      av_.avcodec_free_context(&sound_);
       return;
     }
     sound_->log_level_offset = kQuietLogOffset;
-    if (avcodec_open2(sound_, codec, nullptr) < 0) {
-      avcodec_free_context(&sound_);
+    if (av_.avcodec_open2(sound_, codec, nullptr) < 0) {
+      av_.avcodec_free_context(&sound_);
       return;
     }
     const int rate = sound_->sample_rate;
     const int channels = sound_->ch_layout.nb_channels;
     if (rate < static_cast<int>(kMinSampleRate) || rate > static_cast<int>(kMaxSampleRate) ||
         channels <= 0) {
-      avcodec_free_context(&sound_);
+      av_.avcodec_free_context(&sound_);
       return;
     }
     pcm_.channels = static_cast<uint16_t>(std::min(channels, 2));
@@ -288,7 +279,7 @@ class FfmpegMovie final : public Movie {
     ring_frames_ = static_cast<uint32_t>(rate * kRingSeconds);
     buffer_ = audio_->CreateBuffer(pcm_, ring_frames_ * pcm_.BlockAlign());
     if (!buffer_) {
-      avcodec_free_context(&sound_);
+      av_.avcodec_free_context(&sound_);
       return;
     }
     sound_index_ = index;
@@ -311,7 +302,7 @@ class FfmpegMovie final : public Movie {
                  [&] { return quit_ || (frames_.size() < kMaxQueuedFrames && !SoundQueueFull()); });
         if (quit_) break;
       }
-      const int ret = av_read_frame(format_, packet_);
+      const int ret = av_.av_read_frame(format_, packet_);
       if (ret < 0) {
         // The end of the file (or a read error, taken as the end): drain the decoders.
         if (video_ != nullptr) Decode(video_, nullptr, true);
@@ -323,7 +314,7 @@ class FfmpegMovie final : public Movie {
       } else if (packet_->stream_index == sound_index_ && sound_ != nullptr) {
         Decode(sound_, packet_, false);
       }
-      av_packet_unref(packet_);
+      av_.av_packet_unref(packet_);
     }
     {
       std::lock_guard lock(mutex_);
@@ -334,14 +325,14 @@ class FfmpegMovie final : public Movie {
 
   void Decode(AVCodecContext* ctx, const AVPacket* packet, bool video) {
     // A damaged packet is refused by the decoder and skipped.
-    if (avcodec_send_packet(ctx, packet) < 0 && packet != nullptr) return;
-    while (!quit_.load() && avcodec_receive_frame(ctx, frame_) == 0) {
+    if (av_.avcodec_send_packet(ctx, packet) < 0 && packet != nullptr) return;
+    while (!quit_.load() && av_.avcodec_receive_frame(ctx, frame_) == 0) {
       if (video) {
         PushPicture();
       } else {
         PushSound();
       }
-      av_frame_unref(frame_);
+      av_.av_frame_unref(frame_);
     }
   }
 
@@ -390,30 +381,30 @@ class FfmpegMovie final : public Movie {
     if (count <= 0) return;
     if (swr_ == nullptr || frame_->format != swr_format_ ||
         frame_->ch_layout.nb_channels != swr_channels_ || frame_->sample_rate != swr_rate_) {
-      swr_free(&swr_);
+      av_.swr_free(&swr_);
       AVChannelLayout out_layout;
-      av_channel_layout_default(&out_layout, pcm_.channels);
-      const int ret = swr_alloc_set_opts2(
+      av_.av_channel_layout_default(&out_layout, pcm_.channels);
+      const int ret = av_.swr_alloc_set_opts2(
           &swr_, &out_layout, AV_SAMPLE_FMT_S16, static_cast<int>(pcm_.samples_per_sec),
           &frame_->ch_layout, static_cast<AVSampleFormat>(frame_->format), frame_->sample_rate, 0,
           nullptr);
-      av_channel_layout_uninit(&out_layout);
-      if (ret < 0 || swr_init(swr_) < 0) {
-        swr_free(&swr_);
+      av_.av_channel_layout_uninit(&out_layout);
+      if (ret < 0 || av_.swr_init(swr_) < 0) {
+        av_.swr_free(&swr_);
         return;
       }
       swr_format_ = frame_->format;
       swr_channels_ = frame_->ch_layout.nb_channels;
       swr_rate_ = frame_->sample_rate;
     }
-    const int room = swr_get_out_samples(swr_, count);
+    const int room = av_.swr_get_out_samples(swr_, count);
     if (room <= 0) return;
     SoundChunk chunk;
     chunk.time = FrameTime(sound_base_, next_sound_time_);
     chunk.samples.resize(static_cast<size_t>(room) * pcm_.channels);
     uint8_t* out = reinterpret_cast<uint8_t*>(chunk.samples.data());
-    const int got =
-        swr_convert(swr_, &out, room, const_cast<const uint8_t**>(frame_->extended_data), count);
+    const int got = av_.swr_convert(swr_, &out, room,
+                                    const_cast<const uint8_t**>(frame_->extended_data), count);
     if (got <= 0) return;
     chunk.frames = static_cast<size_t>(got);
     chunk.samples.resize(chunk.frames * pcm_.channels);
@@ -502,6 +493,7 @@ class FfmpegMovie final : public Movie {
     }
   }
 
+  const FfmpegFunctions& av_;
   MovieClock movie_clock_;
   Audio* audio_;
   PixelLayout layout_ = PixelLayout::kRgb565;
@@ -556,8 +548,13 @@ class FfmpegMovie final : public Movie {
 
 std::unique_ptr<Movie> FfmpegMovies::Open(const std::string& host_path, PixelLayout layout,
                                           std::string* error) {
+  const FfmpegFunctions* av = library_.Functions();
+  if (av == nullptr) {
+    if (error != nullptr) *error = library_.failure();
+    return nullptr;
+  }
   std::string reason;
-  auto movie = std::make_unique<FfmpegMovie>(clock_, audio_);
+  auto movie = std::make_unique<FfmpegMovie>(*av, clock_, audio_);
   if (!movie->Open(host_path, layout, &reason)) {
     if (error != nullptr) *error = reason;
     return nullptr;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ffmpeg/ffmpeg_library.h"
 #include "platform/movie.h"
 
 namespace platform {
@@ -34,7 +35,10 @@ namespace platform::ffmpeg {
 class FfmpegMovies final : public Movies {
  public:
   // `audio` may be null: movies then play without sound (as they do while its device is closed).
-  FfmpegMovies(Clock& clock, Audio* audio) : clock_(clock), audio_(audio) {}
+  // FFmpeg is loaded from `library` at the first Open; when it cannot be, every Open fails with
+  // the library's reason.
+  FfmpegMovies(Clock& clock, Audio* audio, const FfmpegLibrary& library = SystemFfmpeg())
+      : clock_(clock), audio_(audio), library_(library) {}
 
   std::unique_ptr<Movie> Open(const std::string& host_path, PixelLayout layout,
                               std::string* error) override;
@@ -42,6 +46,7 @@ class FfmpegMovies final : public Movies {
  private:
   Clock& clock_;
   Audio* audio_;
+  const FfmpegLibrary& library_;
 };
 
 // Waits (up to timeout_ms of real time) until a movie opened here has decoded every picture that

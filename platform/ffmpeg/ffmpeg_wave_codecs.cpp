@@ -5,20 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/ffmpeg/ffmpeg_functions.h"
 #include "platform/ima_adpcm.h"
 #include "platform/sound_buffer.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/frame.h>
-#include <libavutil/log.h>
-#include <libavutil/mem.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
 
 namespace platform::ffmpeg {
 
@@ -46,18 +35,18 @@ constexpr uint32_t kBlockPacketBytes = 1u << 16;
 // The codec FFmpeg's RIFF tag table maps a wave format tag to; none for PCM (the engine's own
 // business) and for the extensible format (whose real format is named by a GUID that this layer
 // does not read).
-AVCodecID TagCodec(uint16_t tag) {
+AVCodecID TagCodec(const FfmpegFunctions& av, uint16_t tag) {
   constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
   if (tag == kWaveFormatPcm || tag == kWaveFormatExtensible) return AV_CODEC_ID_NONE;
-  const AVCodecTag* const table[] = {avformat_get_riff_audio_tags(), nullptr};
-  return av_codec_get_id(table, tag);
+  const AVCodecTag* const table[] = {av.avformat_get_riff_audio_tags(), nullptr};
+  return av.av_codec_get_id(table, tag);
 }
 
 // Whether the RIFF tag table has a tag for the codec.
-bool HasRiffTag(AVCodecID codec) {
-  const AVCodecTag* const table[] = {avformat_get_riff_audio_tags(), nullptr};
+bool HasRiffTag(const FfmpegFunctions& av, AVCodecID codec) {
+  const AVCodecTag* const table[] = {av.avformat_get_riff_audio_tags(), nullptr};
   unsigned int tag = 0;
-  return av_codec_get_tag2(table, codec, &tag) != 0 && tag != kWaveFormatPcm;
+  return av.av_codec_get_tag2(table, codec, &tag) != 0 && tag != kWaveFormatPcm;
 }
 
 // Whether IMA ADPCM data of this format is decoded by the reference arithmetic.
@@ -82,16 +71,17 @@ bool PcmShapeOk(uint16_t channels, uint32_t rate) {
 class FfmpegStream final : public CodecStream {
  public:
   ~FfmpegStream() override {
-    if (parser_ != nullptr) av_parser_close(parser_);
-    swr_free(&swr_);
-    av_packet_free(&packet_);
-    av_frame_free(&frame_);
-    avcodec_free_context(&ctx_);
+    if (parser_ != nullptr) av_.av_parser_close(parser_);
+    av_.swr_free(&swr_);
+    av_.av_packet_free(&packet_);
+    av_.av_frame_free(&frame_);
+    av_.avcodec_free_context(&ctx_);
   }
 
-  static std::unique_ptr<FfmpegStream> Create(const Entry& entry, const WaveFormatEx& source,
-                                              const uint8_t* extra, uint32_t extra_size) {
-    std::unique_ptr<FfmpegStream> stream(new FfmpegStream(entry, source));
+  static std::unique_ptr<FfmpegStream> Create(const FfmpegFunctions& av, const Entry& entry,
+                                              const WaveFormatEx& source, const uint8_t* extra,
+                                              uint32_t extra_size) {
+    std::unique_ptr<FfmpegStream> stream(new FfmpegStream(av, entry, source));
     if (!stream->Init(extra, extra_size)) return nullptr;
     return stream;
   }
@@ -138,23 +128,24 @@ class FfmpegStream final : public CodecStream {
   bool Restart() override {
     pending_.clear();
     if (ima_) return true;  // every block decodes on its own, from its header
-    avcodec_flush_buffers(ctx_);
+    av_.avcodec_flush_buffers(ctx_);
     // The converter only changes the sample format (the rates agree), so it holds nothing back;
     // should it ever, it is made anew for the next frame.
-    if (swr_ != nullptr && swr_get_delay(swr_, 1) != 0) swr_free(&swr_);
+    if (swr_ != nullptr && av_.swr_get_delay(swr_, 1) != 0) av_.swr_free(&swr_);
     if (framed_ && parser_fed_) {
       // The parser may hold part of a frame and the sync of the data before: a new one. It is
       // already new after data that ended (kConvertEnd), the usual case of a file played out.
-      av_parser_close(parser_);
-      parser_ = av_parser_init(codec_id_);
+      av_.av_parser_close(parser_);
+      parser_ = av_.av_parser_init(codec_id_);
       parser_fed_ = false;
     }
     return !framed_ || parser_ != nullptr;
   }
 
  private:
-  FfmpegStream(const Entry& entry, const WaveFormatEx& source)
-      : codec_id_(static_cast<AVCodecID>(entry.codec_id)),
+  FfmpegStream(const FfmpegFunctions& av, const Entry& entry, const WaveFormatEx& source)
+      : av_(av),
+        codec_id_(static_cast<AVCodecID>(entry.codec_id)),
         framed_(entry.framed),
         ima_(ReferenceIma(codec_id_, source)),
         source_(source),
@@ -165,30 +156,30 @@ class FfmpegStream final : public CodecStream {
       samples_per_block_ = ImaAdpcmBlockSamples(source_.block_align, source_.channels);
       return samples_per_block_ != 0;
     }
-    const AVCodec* codec = avcodec_find_decoder(codec_id_);
+    const AVCodec* codec = av_.avcodec_find_decoder(codec_id_);
     if (codec == nullptr) return false;
-    ctx_ = avcodec_alloc_context3(codec);
-    frame_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
+    ctx_ = av_.avcodec_alloc_context3(codec);
+    frame_ = av_.av_frame_alloc();
+    packet_ = av_.av_packet_alloc();
     if (ctx_ == nullptr || frame_ == nullptr || packet_ == nullptr) return false;
     // The decoder's complaints (a partial block's unusable tail, a damaged frame) are answered
     // through the conversion's result; they go to FFmpeg's debug level, not to the console.
     ctx_->log_level_offset = kQuietLogOffset;
     ctx_->sample_rate = static_cast<int>(source_.samples_per_sec);
-    av_channel_layout_default(&ctx_->ch_layout, source_.channels);
+    av_.av_channel_layout_default(&ctx_->ch_layout, source_.channels);
     ctx_->block_align = source_.block_align;
     ctx_->bits_per_coded_sample = source_.bits_per_sample;
     ctx_->bit_rate = static_cast<int64_t>(source_.avg_bytes_per_sec) * 8;
     if (extra_size != 0) {
       ctx_->extradata =
-          static_cast<uint8_t*>(av_mallocz(extra_size + AV_INPUT_BUFFER_PADDING_SIZE));
+          static_cast<uint8_t*>(av_.av_mallocz(extra_size + AV_INPUT_BUFFER_PADDING_SIZE));
       if (ctx_->extradata == nullptr) return false;
       std::memcpy(ctx_->extradata, extra, extra_size);
       ctx_->extradata_size = static_cast<int>(extra_size);
     }
-    if (avcodec_open2(ctx_, codec, nullptr) < 0) return false;
+    if (av_.avcodec_open2(ctx_, codec, nullptr) < 0) return false;
     if (framed_) {
-      parser_ = av_parser_init(codec_id_);
+      parser_ = av_.av_parser_init(codec_id_);
       return parser_ != nullptr;
     }
     // A block codec must turn a whole block into samples.
@@ -315,8 +306,8 @@ class FfmpegStream final : public CodecStream {
       uint8_t* frame_data = nullptr;
       int frame_size = 0;
       const int taken =
-          av_parser_parse2(parser_, ctx_, &frame_data, &frame_size, input_.data() + pos,
-                           static_cast<int>(length - pos), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+          av_.av_parser_parse2(parser_, ctx_, &frame_data, &frame_size, input_.data() + pos,
+                               static_cast<int>(length - pos), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
       if (taken < 0) return false;
       pos += static_cast<uint32_t>(taken);
       // A damaged frame is skipped, as a player would.
@@ -327,14 +318,14 @@ class FfmpegStream final : public CodecStream {
     if ((flags & kConvertEnd) != 0) {
       uint8_t* frame_data = nullptr;
       int frame_size = 0;
-      av_parser_parse2(parser_, ctx_, &frame_data, &frame_size, nullptr, 0, AV_NOPTS_VALUE,
-                       AV_NOPTS_VALUE, 0);
+      av_.av_parser_parse2(parser_, ctx_, &frame_data, &frame_size, nullptr, 0, AV_NOPTS_VALUE,
+                           AV_NOPTS_VALUE, 0);
       if (frame_size > 0) Decode(frame_data, static_cast<uint32_t>(frame_size), &pending_);
       Decode(nullptr, 0, &pending_);  // drain the decoder
       // Ready for the data to start again (a loop rewinds the file).
-      avcodec_flush_buffers(ctx_);
-      av_parser_close(parser_);
-      parser_ = av_parser_init(codec_id_);
+      av_.avcodec_flush_buffers(ctx_);
+      av_.av_parser_close(parser_);
+      parser_ = av_.av_parser_init(codec_id_);
       parser_fed_ = false;
       if (parser_ == nullptr) return false;
     }
@@ -351,30 +342,30 @@ class FfmpegStream final : public CodecStream {
     if (data != nullptr) {
       packet_buffer_.assign(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
       std::memcpy(packet_buffer_.data(), data, size);
-      av_packet_unref(packet_);
+      av_.av_packet_unref(packet_);
       packet_->data = packet_buffer_.data();
       packet_->size = static_cast<int>(size);
-      ret = avcodec_send_packet(ctx_, packet_);
-      av_packet_unref(packet_);
+      ret = av_.avcodec_send_packet(ctx_, packet_);
+      av_.av_packet_unref(packet_);
     } else {
-      ret = avcodec_send_packet(ctx_, nullptr);
+      ret = av_.avcodec_send_packet(ctx_, nullptr);
     }
     if (ret < 0 && ret != AVERROR_EOF) {
-      avcodec_flush_buffers(ctx_);
+      av_.avcodec_flush_buffers(ctx_);
       return false;
     }
     bool decoded = false;
     for (;;) {
-      ret = avcodec_receive_frame(ctx_, frame_);
+      ret = av_.avcodec_receive_frame(ctx_, frame_);
       if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
       if (ret < 0) {
         // The decoder may take fewer bytes than a final partial block holds and then refuse the
         // rest: what it decoded stands, the rest was no sample data.
-        avcodec_flush_buffers(ctx_);
+        av_.avcodec_flush_buffers(ctx_);
         return decoded;
       }
       const bool ok = AppendFrame(out);
-      av_frame_unref(frame_);
+      av_.av_frame_unref(frame_);
       if (!ok) return false;
       decoded = true;
     }
@@ -385,29 +376,29 @@ class FfmpegStream final : public CodecStream {
     if (count <= 0) return true;
     if (swr_ == nullptr || frame_->format != swr_format_ ||
         frame_->ch_layout.nb_channels != swr_channels_ || frame_->sample_rate != swr_rate_) {
-      swr_free(&swr_);
+      av_.swr_free(&swr_);
       AVChannelLayout out_layout;
-      av_channel_layout_default(&out_layout, source_.channels);
-      const int ret = swr_alloc_set_opts2(
+      av_.av_channel_layout_default(&out_layout, source_.channels);
+      const int ret = av_.swr_alloc_set_opts2(
           &swr_, &out_layout, AV_SAMPLE_FMT_S16, static_cast<int>(source_.samples_per_sec),
           &frame_->ch_layout, static_cast<AVSampleFormat>(frame_->format), frame_->sample_rate, 0,
           nullptr);
-      av_channel_layout_uninit(&out_layout);
-      if (ret < 0 || swr_init(swr_) < 0) {
-        swr_free(&swr_);
+      av_.av_channel_layout_uninit(&out_layout);
+      if (ret < 0 || av_.swr_init(swr_) < 0) {
+        av_.swr_free(&swr_);
         return false;
       }
       swr_format_ = frame_->format;
       swr_channels_ = frame_->ch_layout.nb_channels;
       swr_rate_ = frame_->sample_rate;
     }
-    const int room = swr_get_out_samples(swr_, count);
+    const int room = av_.swr_get_out_samples(swr_, count);
     if (room < 0) return false;
     const size_t old = out->size();
     out->resize(old + static_cast<size_t>(room) * pcm_align_);
     uint8_t* dst = out->data() + old;
-    const int got =
-        swr_convert(swr_, &dst, room, const_cast<const uint8_t**>(frame_->extended_data), count);
+    const int got = av_.swr_convert(swr_, &dst, room,
+                                    const_cast<const uint8_t**>(frame_->extended_data), count);
     if (got < 0) {
       out->resize(old);
       return false;
@@ -416,6 +407,7 @@ class FfmpegStream final : public CodecStream {
     return true;
   }
 
+  const FfmpegFunctions& av_;
   AVCodecID codec_id_;
   bool framed_;
   bool ima_;  // IMA ADPCM by the reference arithmetic
@@ -449,13 +441,13 @@ class FfmpegStream final : public CodecStream {
 
 class FfmpegDriver final : public CodecDriver {
  public:
-  explicit FfmpegDriver(const Entry& entry) : entry_(entry) {}
+  FfmpegDriver(const FfmpegFunctions& av, const Entry& entry) : av_(av), entry_(entry) {}
 
   std::unique_ptr<CodecStream> OpenStream(const uint8_t* source_format, uint32_t size,
                                           const WaveFormatEx& pcm) override {
     if (source_format == nullptr || size < kWaveFormatExSize) return nullptr;
     const WaveFormatEx source = ReadWaveFormat(source_format);
-    if (TagCodec(source.format_tag) != static_cast<AVCodecID>(entry_.codec_id) ||
+    if (TagCodec(av_, source.format_tag) != static_cast<AVCodecID>(entry_.codec_id) ||
         !PcmShapeOk(source.channels, source.samples_per_sec)) {
       return nullptr;
     }
@@ -465,25 +457,36 @@ class FfmpegDriver final : public CodecDriver {
       return nullptr;
     }
     const uint32_t extra = std::min<uint32_t>(source.extra_size, size - kWaveFormatExSize);
-    return FfmpegStream::Create(entry_, source, source_format + kWaveFormatExSize, extra);
+    return FfmpegStream::Create(av_, entry_, source, source_format + kWaveFormatExSize, extra);
   }
 
  private:
+  const FfmpegFunctions& av_;
   Entry entry_;
 };
 
 }  // namespace
 
-FfmpegWaveCodecs::FfmpegWaveCodecs() {
+FfmpegWaveCodecs::FfmpegWaveCodecs(const FfmpegLibrary& library) : library_(library) {}
+
+const std::vector<Entry>& FfmpegWaveCodecs::entries() const {
+  std::call_once(listed_, [this] {
+    if (const FfmpegFunctions* av = library_.Functions()) entries_ = ListDrivers(*av);
+  });
+  return entries_;
+}
+
+std::vector<Entry> FfmpegWaveCodecs::ListDrivers(const FfmpegFunctions& av) {
+  std::vector<Entry> entries;
   // The decoders that wave tags map to: the known ones first, then by codec id.
   std::vector<AVCodecID> order;
   for (const KnownCodec& known : kKnownCodecs) order.push_back(known.codec);
   std::vector<AVCodecID> rest;
   void* at = nullptr;
-  while (const AVCodec* codec = av_codec_iterate(&at)) {
-    if (!av_codec_is_decoder(codec) || codec->type != AVMEDIA_TYPE_AUDIO) continue;
+  while (const AVCodec* codec = av.av_codec_iterate(&at)) {
+    if (!av.av_codec_is_decoder(codec) || codec->type != AVMEDIA_TYPE_AUDIO) continue;
     if (std::find(order.begin(), order.end(), codec->id) == order.end() &&
-        std::find(rest.begin(), rest.end(), codec->id) == rest.end() && HasRiffTag(codec->id)) {
+        std::find(rest.begin(), rest.end(), codec->id) == rest.end() && HasRiffTag(av, codec->id)) {
       rest.push_back(codec->id);
     }
   }
@@ -493,8 +496,9 @@ FfmpegWaveCodecs::FfmpegWaveCodecs() {
   uint32_t next = 1;
   for (AVCodecID codec : order) {
     if (next > kMaxDrivers) break;
-    if (avcodec_find_decoder(codec) == nullptr || !HasRiffTag(codec)) continue;
-    Entry entry{next, static_cast<int>(codec), avcodec_get_name(codec), kWaveFormatExSize, false};
+    if (av.avcodec_find_decoder(codec) == nullptr || !HasRiffTag(av, codec)) continue;
+    Entry entry{next, static_cast<int>(codec), av.avcodec_get_name(codec), kWaveFormatExSize,
+                false};
     for (const KnownCodec& known : kKnownCodecs) {
       if (known.codec == codec) {
         entry.short_name = known.short_name;
@@ -502,19 +506,20 @@ FfmpegWaveCodecs::FfmpegWaveCodecs() {
       }
     }
     // A codec FFmpeg has a parser for comes in frames of its own length.
-    if (AVCodecParserContext* parser = av_parser_init(codec)) {
+    if (AVCodecParserContext* parser = av.av_parser_init(codec)) {
       entry.framed = true;
-      av_parser_close(parser);
+      av.av_parser_close(parser);
     }
-    entries_.push_back(std::move(entry));
+    entries.push_back(std::move(entry));
     ++next;
   }
+  return entries;
 }
 
 bool FfmpegWaveCodecs::EnumDrivers(std::vector<CodecDriverDetails>* out) {
   if (out == nullptr) return false;
   out->clear();
-  for (const Entry& e : entries_) {
+  for (const Entry& e : entries()) {
     out->push_back(CodecDriverDetails{e.id, e.id, kCodecSupportCodec, e.short_name});
   }
   return true;
@@ -523,7 +528,7 @@ bool FfmpegWaveCodecs::EnumDrivers(std::vector<CodecDriverDetails>* out) {
 bool FfmpegWaveCodecs::MaxFormatSize(uint32_t* out) {
   if (out == nullptr) return false;
   uint32_t largest = kWaveFormatExSize;
-  for (const Entry& e : entries_) largest = std::max(largest, e.format_size);
+  for (const Entry& e : entries()) largest = std::max(largest, e.format_size);
   *out = largest;
   return true;
 }
@@ -539,66 +544,71 @@ bool FfmpegWaveCodecs::SuggestPcm(const uint8_t* source_format, uint32_t size, W
 }
 
 std::unique_ptr<CodecDriver> FfmpegWaveCodecs::OpenDriver(uint32_t id) {
-  for (const Entry& e : entries_) {
-    if (e.id == id) return std::make_unique<FfmpegDriver>(e);
+  for (const Entry& e : entries()) {
+    if (e.id == id) return std::make_unique<FfmpegDriver>(*library_.Functions(), e);
   }
   return nullptr;
 }
 
 bool FfmpegWaveCodecs::Supports(uint16_t format_tag) const {
-  const AVCodecID codec = TagCodec(format_tag);
+  const std::vector<Entry>& drivers = entries();
+  if (drivers.empty()) return false;  // also when FFmpeg could not be loaded
+  const AVCodecID codec = TagCodec(*library_.Functions(), format_tag);
   return codec != AV_CODEC_ID_NONE &&
-         std::any_of(entries_.begin(), entries_.end(),
+         std::any_of(drivers.begin(), drivers.end(),
                      [&](const Entry& e) { return e.codec_id == static_cast<int>(codec); });
 }
 
 bool EncodeWave(uint16_t format_tag, uint16_t channels, uint32_t samples_per_sec,
                 const int16_t* pcm, size_t frames, uint32_t block_size, EncodedWave* out) {
   if (out == nullptr || (pcm == nullptr && frames != 0) || channels == 0) return false;
+  const FfmpegFunctions* loaded = SystemFfmpeg().Functions();
+  if (loaded == nullptr) return false;
+  const FfmpegFunctions& av = *loaded;
   AVCodecID id = AV_CODEC_ID_NONE;
   if (format_tag == kWaveFormatMsAdpcm) id = AV_CODEC_ID_ADPCM_MS;
   if (format_tag == kWaveFormatImaAdpcm) id = AV_CODEC_ID_ADPCM_IMA_WAV;
   if (format_tag == kWaveFormatMpeg) id = AV_CODEC_ID_MP2;
   if (format_tag == kWaveFormatALaw) id = AV_CODEC_ID_PCM_ALAW;
   if (format_tag == kWaveFormatMuLaw) id = AV_CODEC_ID_PCM_MULAW;
-  const AVCodec* codec = avcodec_find_encoder(id);
+  const AVCodec* codec = av.avcodec_find_encoder(id);
   if (codec == nullptr) return false;
   const bool framed = format_tag == kWaveFormatMpeg;
 
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
-  AVFrame* frame = av_frame_alloc();
-  AVPacket* packet = av_packet_alloc();
+  AVCodecContext* ctx = av.avcodec_alloc_context3(codec);
+  AVFrame* frame = av.av_frame_alloc();
+  AVPacket* packet = av.av_packet_alloc();
   bool ok = ctx != nullptr && frame != nullptr && packet != nullptr;
   if (ok) {
     ctx->log_level_offset = kQuietLogOffset;
     ctx->sample_rate = static_cast<int>(samples_per_sec);
-    av_channel_layout_default(&ctx->ch_layout, channels);
+    av.av_channel_layout_default(&ctx->ch_layout, channels);
     ctx->sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
     if (framed) ctx->bit_rate = channels == 1 ? 64000 : 128000;
-    if (!framed && block_size != 0) av_opt_set_int(ctx->priv_data, "block_size", block_size, 0);
-    ok = avcodec_open2(ctx, codec, nullptr) >= 0;
+    if (!framed && block_size != 0) av.av_opt_set_int(ctx->priv_data, "block_size", block_size, 0);
+    ok = av.avcodec_open2(ctx, codec, nullptr) >= 0;
   }
   // Sample codecs (A-law, mu-law) take frames of any length: a block is one sample frame.
   const bool per_sample = ok && ctx->frame_size == 0;
   if (per_sample) ctx->frame_size = 1024;
   ok = ok && ctx->frame_size > 0;
-  const bool planar = ok && av_sample_fmt_is_planar(ctx->sample_fmt);
+  const bool planar = ok && av.av_sample_fmt_is_planar(ctx->sample_fmt);
   if (ok) {
     frame->nb_samples = ctx->frame_size;
     frame->format = ctx->sample_fmt;
-    ok = av_channel_layout_copy(&frame->ch_layout, &ctx->ch_layout) >= 0 &&
-         av_frame_get_buffer(frame, 0) >= 0;
+    ok = av.av_channel_layout_copy(&frame->ch_layout, &ctx->ch_layout) >= 0 &&
+         av.av_frame_get_buffer(frame, 0) >= 0;
   }
   out->data.clear();
   auto drain = [&]() {
-    while (avcodec_receive_packet(ctx, packet) >= 0) {
+    while (av.avcodec_receive_packet(ctx, packet) >= 0) {
       out->data.insert(out->data.end(), packet->data, packet->data + packet->size);
-      av_packet_unref(packet);
+      av.av_packet_unref(packet);
     }
   };
   const size_t frame_size = ok ? static_cast<size_t>(ctx->frame_size) : 0;
   for (size_t start = 0; ok && start < frames; start += frame_size) {
-    ok = av_frame_make_writable(frame) >= 0;
+    ok = av.av_frame_make_writable(frame) >= 0;
     if (!ok) break;
     for (size_t i = 0; i < frame_size; ++i) {
       for (uint16_t c = 0; c < channels; ++c) {
@@ -611,11 +621,11 @@ bool EncodeWave(uint16_t format_tag, uint16_t channels, uint32_t samples_per_sec
       }
     }
     frame->pts = static_cast<int64_t>(start);
-    ok = avcodec_send_frame(ctx, frame) >= 0;
+    ok = av.avcodec_send_frame(ctx, frame) >= 0;
     drain();
   }
   if (ok) {
-    avcodec_send_frame(ctx, nullptr);
+    av.avcodec_send_frame(ctx, nullptr);
     drain();
   }
   if (ok) {
@@ -644,9 +654,9 @@ bool EncodeWave(uint16_t format_tag, uint16_t channels, uint32_t samples_per_sec
     }
     f.extra_size = static_cast<uint16_t>(out->extra.size());
   }
-  av_packet_free(&packet);
-  av_frame_free(&frame);
-  avcodec_free_context(&ctx);
+  av.av_packet_free(&packet);
+  av.av_frame_free(&frame);
+  av.avcodec_free_context(&ctx);
   return ok;
 }
 

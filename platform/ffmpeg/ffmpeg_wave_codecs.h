@@ -14,9 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/ffmpeg/ffmpeg_library.h"
 #include "platform/wave_codec.h"
 
 namespace platform::ffmpeg {
@@ -24,8 +26,10 @@ namespace platform::ffmpeg {
 class FfmpegWaveCodecs final : public WaveCodecs {
  public:
   // Registers a driver for every decoder of this FFmpeg build that a RIFF wave tag maps to; driver
-  // ids and priorities follow the order above, starting at 1 (at most 127 drivers).
-  FfmpegWaveCodecs();
+  // ids and priorities follow the order above, starting at 1 (at most 127 drivers). The drivers
+  // are listed at the first call that needs them, which loads FFmpeg from `library`; when it
+  // cannot be loaded there are none.
+  explicit FfmpegWaveCodecs(const FfmpegLibrary& library = SystemFfmpeg());
 
   bool EnumDrivers(std::vector<CodecDriverDetails>* out) override;
   bool MaxFormatSize(uint32_t* out) override;
@@ -42,10 +46,15 @@ class FfmpegWaveCodecs final : public WaveCodecs {
     uint32_t format_size;  // the format record with its usual extra bytes
     bool framed;
   };
-  const std::vector<Entry>& entries() const { return entries_; }
+  const std::vector<Entry>& entries() const;
 
  private:
-  std::vector<Entry> entries_;
+  static std::vector<Entry> ListDrivers(const FfmpegFunctions& av);
+
+  const FfmpegLibrary& library_;
+  // Listed once, by whichever thread asks first.
+  mutable std::once_flag listed_;
+  mutable std::vector<Entry> entries_;
 };
 
 // Wave data encoded for test fixtures and sound checks.

@@ -2,16 +2,11 @@
 
 #include <cstring>
 
-extern "C" {
-#include <libavutil/pixfmt.h>
-#include <libswscale/swscale.h>
-}
-
 namespace platform::ffmpeg {
 
 PictureConverter::~PictureConverter() {
-  sws_freeContext(sws_);
-  av_frame_free(&scratch_);
+  av_.sws_freeContext(sws_);
+  av_.av_frame_free(&scratch_);
 }
 
 bool PictureConverter::Convert(const AVFrame* source, int width, int height, PixelLayout layout,
@@ -21,25 +16,25 @@ bool PictureConverter::Convert(const AVFrame* source, int width, int height, Pix
     return false;
   }
   const AVPixelFormat target = layout == PixelLayout::kRgb565 ? AV_PIX_FMT_RGB565 : AV_PIX_FMT_RGB555;
-  sws_ = sws_getCachedContext(sws_, source->width, source->height,
-                              static_cast<AVPixelFormat>(source->format), width, height, target,
-                              SWS_BILINEAR, nullptr, nullptr, nullptr);
+  sws_ = av_.sws_getCachedContext(sws_, source->width, source->height,
+                                  static_cast<AVPixelFormat>(source->format), width, height, target,
+                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (sws_ == nullptr) return false;
   if (scratch_ == nullptr || scratch_->width != width || scratch_->height != height ||
       scratch_->format != target) {
-    av_frame_free(&scratch_);
-    scratch_ = av_frame_alloc();
+    av_.av_frame_free(&scratch_);
+    scratch_ = av_.av_frame_alloc();
     if (scratch_ == nullptr) return false;
     scratch_->format = target;
     scratch_->width = width;
     scratch_->height = height;
-    if (av_frame_get_buffer(scratch_, 0) < 0) {
-      av_frame_free(&scratch_);
+    if (av_.av_frame_get_buffer(scratch_, 0) < 0) {
+      av_.av_frame_free(&scratch_);
       return false;
     }
   }
-  if (sws_scale(sws_, source->data, source->linesize, 0, source->height, scratch_->data,
-                scratch_->linesize) != height) {
+  if (av_.sws_scale(sws_, source->data, source->linesize, 0, source->height, scratch_->data,
+                    scratch_->linesize) != height) {
     return false;
   }
   const size_t row = static_cast<size_t>(width) * 2;

@@ -9,19 +9,14 @@
 
 #include <cstdint>
 
+#include "platform/ffmpeg/ffmpeg_functions.h"
 #include "platform/surface.h"
-
-extern "C" {
-#include <libavutil/frame.h>
-}
-
-struct SwsContext;
 
 namespace platform::ffmpeg {
 
 class PictureConverter {
  public:
-  PictureConverter() = default;
+  explicit PictureConverter(const FfmpegFunctions& av) : av_(av) {}
   ~PictureConverter();
   PictureConverter(const PictureConverter&) = delete;
   PictureConverter& operator=(const PictureConverter&) = delete;
@@ -34,6 +29,7 @@ class PictureConverter {
                int stride);
 
  private:
+  const FfmpegFunctions& av_;
   SwsContext* sws_ = nullptr;
   AVFrame* scratch_ = nullptr;  // the scaler's destination
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/movie/movie.h"
+#include "platform/ffmpeg/ffmpeg_library.h"
 #include "platform/ffmpeg/test_movie.h"
 #include "tests/engine/movie/movie_fixture.h"
 #include "testsupport/trace_capture.h"
@@ -296,6 +297,31 @@ TEST_F(FfmpegMovie, SoundOnlyAndDamagedFilesFailOrEndCleanly) {
     EXPECT_EQ(player().GetMovieState(), kMovieEnded);
     player().OnGraphEvent(&window());
   }
+}
+
+// Without FFmpeg's libraries (one of them missing at run time) a movie fails to open as a damaged
+// file does, and the trace names the library.
+TEST_F(FfmpegMovie, WithoutFfmpegAMovieFailsToOpenAndTheTraceNamesTheLibrary) {
+  const std::string path = Make("whole.mpg", TestMovieOptions{});
+  std::vector<std::string> names = platform::ffmpeg::FfmpegSonames();
+  names[4] = "libavformat-not-installed.so.0";
+  const platform::ffmpeg::FfmpegLibrary missing(names);
+  FfmpegMovies without(engine.host.clock, &engine.host.audio, missing);
+  engine.host.seams().movies = &without;
+  ::testing::internal::CaptureStderr();
+  testsupport::TraceCapture trace;
+  EXPECT_EQ(player().Play(&window(), path.c_str()), 0);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(trace.Contains("libavformat-not-installed.so.0"));
+  EXPECT_TRUE(trace.Contains("DS error MovieOpen failed.\n"));
+  EXPECT_EQ(player().GetMovieState(), kMovieNone);
+  EXPECT_EQ(AppGetLoopMode(), 1u);
+  // The same file plays through the system's FFmpeg.
+  engine.host.seams().movies = &ffmpeg;
+  EXPECT_EQ(player().Play(&window(), path.c_str()), 1);
+  PlayOutDecoded(400);
+  EXPECT_EQ(player().GetMovieState(), kMovieEnded);
+  player().OnGraphEvent(&window());
 }
 
 TEST_F(FfmpegMovie, EveryDecodedPictureIsShownBeforeTheMovieEnds) {

@@ -21,7 +21,10 @@
 namespace soundtest {
 
 struct ChannelRig {
-  explicit ChannelRig(uint32_t device_rate = 22050, bool device = true) {
+  // `codecs`, when given, serve the sound service instead of the engine's own.
+  explicit ChannelRig(uint32_t device_rate = 22050, bool device = true,
+                      platform::WaveCodecs* codecs = nullptr) {
+    if (codecs != nullptr) engine.host.seams().codecs = codecs;
     engine.host.audio.SetDeviceRate(device_rate);
     engine.host.audio.no_device = !device;
     engine.ctx().frame_rate.active = 1;

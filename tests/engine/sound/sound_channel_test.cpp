@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "channel_rig.h"
+#include "platform/ffmpeg/ffmpeg_library.h"
+#include "platform/ffmpeg/ffmpeg_wave_codecs.h"
 #include "testsupport/trace_capture.h"
 
 namespace {
@@ -351,6 +353,40 @@ TEST(SoundChannel, FilesThatCannotPlayLeaveTheChannelStoppedAndClosed) {
   EXPECT_TRUE(trace.Contains("DS SoundFile " + missing + ": not played\n"));
   EXPECT_EQ(rig.dsound().PlaySE(nullptr), 0);
   EXPECT_TRUE(rig.dsound().IsSEStop());
+}
+
+// Without FFmpeg's libraries (one of them missing at run time) the service starts with no codec
+// driver: a compressed voice is refused as a format no codec takes, and PCM files play as ever.
+TEST(SoundChannel, WithoutFfmpegCompressedFilesAreRefusedAndPcmStillPlays) {
+  std::vector<std::string> names = platform::ffmpeg::FfmpegSonames();
+  names[3] = "libavcodec-not-installed.so.0";
+  const platform::ffmpeg::FfmpegLibrary missing(names);
+  platform::ffmpeg::FfmpegWaveCodecs codecs(missing);
+  ::testing::internal::CaptureStderr();
+  testsupport::TraceCapture trace;
+  ChannelRig rig(kRate, true, &codecs);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find(names[3]), std::string::npos);
+  EXPECT_EQ(rig.init_result, 1);  // the device opened; the driver list is empty
+
+  auto adpcm = testsupport::EncodedWav(platform::kWaveFormatMsAdpcm, 1, kRate, Marked(kRate), 512);
+  ASSERT_TRUE(adpcm.has_value());
+  const std::string voice = rig.Put("voice.wav", *adpcm);
+  EXPECT_EQ(rig.dsound().PlayVoice(voice.c_str()), 0);
+  EXPECT_TRUE(trace.Contains("ACM Format Suggest Fail"));
+  EXPECT_TRUE(trace.Contains("DS SoundFile " + voice + ": not played\n"));
+  EXPECT_TRUE(rig.dsound().IsVoiceStop());
+  EXPECT_EQ(rig.audio().mixer().buffer_count(), 0u);
+  rig.Frames(5);
+
+  const WavFile pcm = PcmWav(1, kRate, 16, Marked(kRate / 2));
+  const std::string plain = rig.Put("plain.wav", pcm);
+  const size_t from = rig.MixedFrames();
+  ASSERT_EQ(rig.dsound().PlayVoice(plain.c_str()), 1);
+  rig.Seconds(0.25);
+  const std::vector<int16_t> heard = rig.Left(from);
+  const std::vector<int16_t> expected = Heard(pcm);
+  ASSERT_GE(heard.size(), 2000u);
+  EXPECT_TRUE(std::equal(heard.begin(), heard.begin() + 2000, expected.begin()));
 }
 
 // Compressed music whose data turns undecodable ten seconds in (after the 8 s the start converts):
