@@ -62,10 +62,19 @@ endfunction()
 # Sanitizers work the same either way. The program itself stays position-independent.
 set(TAMVIK_TEST_LINK_OPTIONS -no-pie)
 
-# tamvik_test(<name> DIRS <dir>... DEPS <target>...)
-# One GoogleTest program from every .cpp in the given folders; each test case becomes a CTest test.
+# How a test program's cases become CTest tests. By default each program runs as a few processes
+# (GoogleTest's own sharding: shard i of n runs every n-th case), because a sanitizer build pays
+# about a second per process start (loading and relocating, the per-process fixtures, the leak
+# scan at exit): one process per case doubled the suite's CPU time. With TAMVIK_TEST_CASES=ON
+# every case is a CTest test of its own, for `ctest -R <case>` while working on a few cases.
+option(TAMVIK_TEST_CASES "One CTest test per test case instead of a few shards per program" OFF)
+
+# tamvik_test(<name> DIRS <dir>... DEPS <target>... [SHARDS <n>])
+# One GoogleTest program from every .cpp in the given folders. It runs as <n> CTest tests named
+# <name>/<i> (default 1); give the programs with the longest runs more, so that the shards take
+# about a minute each on one core and spread over the machine's cores.
 function(tamvik_test name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DIRS;DEPS" ${ARGN})
   set(sources "")
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -82,8 +91,24 @@ function(tamvik_test name)
     # and gain nothing from the optimiser; the code under test keeps the build type's level.
     target_compile_options(${name} PRIVATE -O0)
   endif()
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120)
+  if(TAMVIK_TEST_CASES)
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 120)
+    return()
+  endif()
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${name}/${i} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # The longer programs' shards first (COST orders a run that has no timings of an earlier one).
+    # A shard runs many cases, so its time limit is that of several slow cases on a loaded machine.
+    set_tests_properties(${name}/${i} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}"
+      COST ${ARG_SHARDS}
+      TIMEOUT 900)
+  endforeach()
 endfunction()
