@@ -55,18 +55,18 @@ function(tamvik_library name)
   endif()
 endfunction()
 
-# Test programs are linked position-dependent (-no-pie). Every test case runs in a process of its
-# own, so the start of a test program is paid thousands of times per run; a position-independent
-# sanitizer build carries millions of relative relocations (the sanitizers' descriptors of every
-# global) that the loader applies at each start, touching and copying most of the data pages.
+# Test programs are linked position-dependent (-no-pie). A position-independent sanitizer build
+# carries millions of relative relocations (the sanitizers' descriptors of every global) that the
+# loader applies at each start, touching and copying most of the data pages; with one process per
+# case (TAMVIK_TEST_CASES) that start is paid thousands of times a run.
 # Sanitizers work the same either way. The program itself stays position-independent.
 set(TAMVIK_TEST_LINK_OPTIONS -no-pie)
 
 # How a test program's cases become CTest tests. By default each program runs as a few processes
-# (GoogleTest's own sharding: shard i of n runs every n-th case), because a sanitizer build pays
-# about a second per process start (loading and relocating, the per-process fixtures, the leak
-# scan at exit): one process per case doubled the suite's CPU time. With TAMVIK_TEST_CASES=ON
-# every case is a CTest test of its own, for `ctest -R <case>` while working on a few cases.
+# (GoogleTest's own sharding: shard i of n runs every n-th case): a sanitizer build pays 0.2-0.9 s
+# of CPU for each process start (loading, the sanitizers' set-up, the leak scan at exit), and one
+# process per case made tools/test's run about 1.6 times as long. With TAMVIK_TEST_CASES=ON every
+# case is a CTest test of its own, for `ctest -R <case>` while working on a few cases.
 option(TAMVIK_TEST_CASES "One CTest test per test case instead of a few shards per program" OFF)
 
 # tamvik_test(<name> DIRS <dir>... DEPS <target>... [SHARDS <n>])

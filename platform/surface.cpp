@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <new>
 
 #if defined(__linux__)
@@ -57,7 +58,8 @@ std::unique_ptr<Surface> Surface::Create(int width, int height, PixelLayout layo
 #if defined(__linux__)
   if (alignment == kLargePage) madvise(pixels, bytes, MADV_HUGEPAGE);
 #endif
-  std::fill_n(pixels, bytes / 2, uint16_t{0});
+  // One byte fill (the sanitizers check it as one range, not pixel by pixel).
+  std::memset(pixels, 0, bytes);
   surface->width_ = width;
   surface->height_ = height;
   surface->pitch_ = static_cast<int>(pitch);
