@@ -67,8 +67,7 @@ set(TAMVIK_TEST_LINK_OPTIONS -no-pie)
 # of CPU for each process start (loading, the sanitizers' set-up, the leak scan at exit), and one
 # process per case made tools/test's run about 1.6 times as long. With TAMVIK_TEST_CASES=ON every
 # case is a CTest test of its own, for `ctest -R <case>` while working on a few cases.
-option(TAMVIK_TEST_CASES "One CTest test per test case instead of a few shards per program" OFF)
-
+#
 # tamvik_test(<name> DIRS <dir>... DEPS <target>... [SHARDS <n>])
 # One GoogleTest program from every .cpp in the given folders. It runs as <n> CTest tests named
 # <name>/<i> (default 1); give the programs with the longest runs more, so that the shards take
