@@ -10,10 +10,11 @@
 //     rig.Step();
 //   }
 //
-// Until the kinds' attack effects exist, InstallAttackStubs puts a routine that ends the attack
-// on its first frame in the attack table rows of the kinds it is given. Until the map scripts
-// exist, whole battles are won by the victory table of testsupport/event_tables.h, which a test
-// installs before the battle starts:
+// InstallAttackStubs puts a routine that ends the attack on its first frame in the attack table
+// rows of the kinds it is given: for the event tests and the story fuzz entry, which play battles
+// for their events and not for the kinds' attacks. Battles that do not run a map's own events
+// are won by the victory table of testsupport/event_tables.h, which a test installs before the
+// battle starts:
 //
 //   testsupport::ScopedEventTable victory(testsupport::kVictoryEvents);
 
