@@ -5,6 +5,7 @@
 #include "battle/slg_screen.h"
 #include "battle/slg_sys_spr.h"
 #include "battle/slg_turn.h"
+#include "battle/slg_unit.h"
 #include "battle_events/core/event_check.h"
 #include "battle_events/core/event_conditions.h"
 #include "battle_events/event_steps.h"
@@ -86,6 +87,26 @@ int EventMessageIfPresent(int32_t character, std::span<const EventMessageRef, 2>
   }
   if (EventMessage(s.present_ref.face, s.present_ref.message) == 0) return 0;
   s.present_phase = 0;
+  return 1;
+}
+
+int EventMessageByState(int32_t character, std::span<const EventMessageRef, 3> refs) {
+  SlgEventRuntimeState& s = EventRuntimeState();
+  if (s.by_state_phase == 0) {
+    size_t pick = 2;  // absent
+    const SlgBattleState& b = Battle().state;
+    for (uint32_t i = 0; SlgSlotInUse(i); ++i) {
+      const SlgUnit& u = b.units[i];
+      if (u.side == 0 && u.character == character && SlgUnitLive(u)) {
+        pick = u.stats.byte34 == 0 ? 0 : 1;
+        break;
+      }
+    }
+    s.by_state_ref = refs[pick];
+    s.by_state_phase = 1;
+  }
+  if (EventMessage(s.by_state_ref.face, s.by_state_ref.message) == 0) return 0;
+  s.by_state_phase = 0;
   return 1;
 }
 

@@ -48,6 +48,12 @@ int EventMessageList(std::span<const EventMessageRef> list);
 // character meanwhile.
 int EventMessageIfPresent(int32_t character, std::span<const EventMessageRef, 2> refs);
 
+// On its first call chooses refs[2] when the player's character `character` is not on the map
+// (NP), else refs[0] when her unit's state byte of the type copy (SlgUnitStats::byte34, the byte
+// the scripts set back to 2 when they restore a unit) is 0, else refs[1]; shows the chosen one
+// until it closes, as EventMessageIfPresent does.
+int EventMessageByState(int32_t character, std::span<const EventMessageRef, 3> refs);
+
 // A timed choice of the battle: the answer in EventChoiceResult() once it answers 1.
 //  phase 0: the text layer shown (SlgLayerOn(8, 3)), the choice text of message `message`
 //  (CTamvikMacro::GetMessageData on the stage's message file, lines split by "$$"), the choice

@@ -52,6 +52,9 @@ struct SlgEventRuntimeState {
   // EventMessageIfPresent: the reference chosen on its first call, kept until it closes.
   uint8_t present_phase = 0;
   EventMessageRef present_ref{};
+  // EventMessageByState: the same, its own.
+  uint8_t by_state_phase = 0;
+  EventMessageRef by_state_ref{};
   uint8_t choice_phase = 0;
   // EventChoiceResult: the answer of the last timed choice (1-3 the line picked, 0 timed out or
   // no choice shown), read by the handlers once EventTimedChoice has finished.

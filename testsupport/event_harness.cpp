@@ -290,10 +290,15 @@ void EventHarness::RunFrames(int n) {
 
 bool EventHarness::RunUntil(const std::string& what, const std::function<bool()>& reached,
                             int limit) {
-  for (int i = 0; i <= limit; ++i) {
-    if (reached()) return true;
-    if (i == limit || rig_.driver().ended) break;
+  // At least one frame runs before the first check, so a goal that already holds (nothing
+  // running yet) is not taken for one reached. Once the program has ended no frame can run.
+  for (int i = 0; i < std::max(limit, 1); ++i) {
+    if (rig_.driver().ended) {
+      if (reached()) return true;
+      break;
+    }
     Step();
+    if (reached()) return true;
   }
   ADD_FAILURE() << what << ": not reached within " << limit << " frames (frame " << rig_.frame()
                 << ", " << RunningRow() << ")";

@@ -134,8 +134,8 @@ class EventHarness {
 
   // ---- Running ----
   void RunFrames(int n);
-  // Runs until `reached` (checked after each frame; it may hold already) or `limit` frames; a
-  // limit run out fails the test (naming `what` and the running row).
+  // Runs at least one frame, then until `reached` (checked after each frame) or `limit` frames
+  // in all; a limit run out fails the test (naming `what` and the running row).
   bool RunUntil(const std::string& what, const std::function<bool()>& reached, int limit);
   bool RunUntilIdle(int limit);
   // Whether no event runs and none started in the last frame, and no moment waits.

@@ -25,10 +25,18 @@ Inputs Map10(std::array<int, 6> values, std::vector<int> answers) {
   return in;
 }
 
-Inputs Map11() {
-  Inputs in{.flags = {130, 140, 150}};
+// Map 11 from its opening: heroine 3 sent on by map 10, no row run yet.
+Inputs Map11FirstTalks() {
+  Inputs in;
   in.p.emplace_back(kMap10GoingVar[2], 1);
   for (int var : kMap10SecondVar) in.p.emplace_back(var, 32768);
+  return in;
+}
+
+// Map 11 after the rows before the targets.
+Inputs Map11() {
+  Inputs in = Map11FirstTalks();
+  in.flags = {130, 140, 150};
   return in;
 }
 
@@ -110,6 +118,12 @@ std::vector<MapRunStory> Make() {
       {"Map07OpeningsNoLeaderWon", 7, {.trust = {{2, 10}, {6, 10}}}},
       {"Map08OpeningsWeakenedLowTrustWon", 8, {.p = {{81, 1}}, .trust = {{1, 24}}}},
       {"Map08OpeningsHalvedWon", 8, {.p = {{81, 0}}, .trust = {{1, 25}}}},
+      {"Map02OpeningsWon", 2, {}},
+      {"Map02OpeningsLost", 2, {}},
+      {"Map04OpeningsCarrierWon", 4, {}},
+      {"Map05OpeningWonByHeroine3", 5, {.trust = {{3, 30}}}},
+      {"Map17OpeningsBossGoneWon", 17, {}},
+      {"Map11FirstTalksThenTheFinale", 11, Map11FirstTalks()},
   };
   // The final battle's maps, each route heroine 1-6 by P[83] of her route.
   for (const int map : {18, 23, 24, 25, 26}) {

@@ -49,15 +49,17 @@ std::vector<MapStageMessages> Singles(std::initializer_list<int> ids) {
 }
 
 // Map 2 (stage 1): heroines 1, 2, 3, 5; the guides (kind 14 numbers 1 and 3), the companion
-// (kind 21), a kind-38 unit, all of group 1; the boss (kind 22, group 2); the fixed sprite's
-// animation (kind 105).
+// (kind 21, made by the point scene), a kind-38 unit, all of group 1; the boss (kind 22, group
+// 2, made by its arrival); the fixed sprite's animation (kind 105).
 MapStage Map02() {
   MapStage s{.map = 2, .stage = 1};
   s.units = Party({1, 2, 3, 5}, 96, 48, 288, 0);
   s.units.push_back({1, 10, 14, 1, 480, 336, 1});
   s.units.push_back({1, 11, 14, 1, 528, 360, 3});
-  s.units.push_back({1, 21, 21, 1, 432, 192});
-  s.units.push_back({2, 24, 22, 1, 528, 192});
+  s.units.push_back({.side = 1, .character = 21, .kind = 21, .category = 1, .x = 432, .y = 192,
+                     .present = false});
+  s.units.push_back({.side = 2, .character = 24, .kind = 22, .category = 1, .x = 528, .y = 192,
+                     .present = false});
   s.units.push_back({1, 38, 38, 1, 576, 240});
   s.objects = {{105, 0, 496, 312}};
   s.messages = Join({{2000, 2140}, {3013, 3027}, {20000, 20140, {20101, 20122}, 3}},
@@ -419,8 +421,8 @@ MapStage Map04() {
 
 // Map 7 (stage 6): the hero at (152, 960), the install's soldier (kind 14, number 1) at (336,
 // 528), heroines 1-6 below both lines, soldiers 2 and 3 of kind 14, the hidden kind-34 soldiers
-// 17-26 (17 and 18 on the map), the commander (kind 25, group 2, character 8) on the map; the
-// event objects 80-92 (the falling parts 80 and 81 above where they land).
+// 17-26 (17 and 18 on the map), the commander (kind 25, group 2, character 8, made by the first
+// opening); the event objects 80-92 (the falling parts 80 and 81 above where they land).
 MapStage Map07() {
   MapStage s{.map = 7, .stage = 6, .hero_x = 152, .hero_y = 960};
   s.install_enemy_number = 1;
@@ -430,7 +432,8 @@ MapStage Map07() {
   s.units.push_back({1, 22, 14, 1, 240, 720, 2});
   s.units.push_back({1, 23, 14, 1, 432, 720, 3});
   for (int n = 17; n <= 26; ++n) s.units.push_back({1, 20 + n, 34, 1, 1200 + 48 * (n % 4), 1400, n, n <= 18});
-  s.units.push_back({2, 8, 25, 1, 1000, 300});
+  s.units.push_back({.side = 2, .character = 8, .kind = 25, .category = 1, .x = 1000, .y = 300,
+                     .present = false});
   for (int kind = 80; kind <= 92; ++kind) s.objects.push_back({kind, 0, 812, kind <= 81 ? 400 : 408});
   s.messages = Join({{2000, 2160}, {3030, 3350}, {10000, 10120, {10047}, 2}, {35000, 35007}},
                     Singles({670, 671, 672, 2414, 60000, 60010}));
@@ -494,18 +497,23 @@ MapStage Map15() {
 }
 
 // Map 17 (stage 16): the hero at (384, 768) and heroines 1-6 as kinds 8-13, the boss (kind 30,
-// group 2, character 30); the event objects 80-109.
+// group 2, character 30), the reinforcements (kind 17 numbers 13-16, group 1, made by their
+// scene); the event objects 80-109.
 MapStage Map17() {
   MapStage s{.map = 17, .stage = 16, .hero_x = 384, .hero_y = 768};
   for (int c = 1; c <= 6; ++c) s.units.push_back({0, c, c + 7, 0, 192 + 48 * c, 864});
   s.units.push_back({2, 30, 30, 1, 1400, 200});
+  for (int n = 13; n <= 16; ++n) {
+    s.units.push_back({.side = 1, .character = 20 + n, .kind = 17, .category = 1,
+                       .x = 900 + 48 * (n - 13), .y = 400, .number = n, .present = false});
+  }
   s.objects = Objects(80, 109, 1300, 300);
   s.messages = Join({{60010, 60010, {60010}, 3}},
                     Singles({3163, 3173, 3175, 3177, 3179, 3180, 3182, 3183, 3184, 3185, 3186,
                              3187, 10000, 10001, 10002, 10003, 10004, 10006, 10007, 10009, 10010,
                              10011, 10012, 10013, 10014, 10015, 60000, 60020, 60030, 60040,
                              60050}));
-  s.stub_kinds = {7, 8, 9, 10, 11, 12, 13, 30};
+  s.stub_kinds = {7, 8, 9, 10, 11, 12, 13, 17, 30};
   return s;
 }
 

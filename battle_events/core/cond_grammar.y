@@ -1,7 +1,7 @@
 /* The grammar of the condition language, the input of tools/cond_tables, which writes the parser
  * tables of cond_tables.h from it with Berkeley yacc. The build uses the written tables only; run
  * the tool after any change here. The rules' values are computed in CondParser::Reduce
- * (cond_parser.cpp), by rule number: keep the rules in this order.
+ * (cond_eval.cpp), by rule number: keep the rules in this order.
  *
  * Token numbers: NUMBER 257, GE 258, LE 259, NE 260, BADTOKEN 261 (what the lexer gives for a word
  * or byte it does not know: no rule takes it), CONST 262, FUNC0-FUNC4 263-267.

@@ -33,11 +33,10 @@ int32_t NoLiveUnit(Match match) {
   return 1;
 }
 
-// The unit PFP and FGU test: none (kSlgNoUnit) unless both the acting and the previous acting
-// unit are records in use; then the previous one on the frame the acting unit changed.
+// The unit PFP and FGU test: the previous acting unit on the frame the acting unit changed
+// (timing bit 0x0008: the unit that has just finished), else the acting unit.
 uint32_t FinishedOrActingUnit() {
   const SlgBattleState& s = Battle().state;
-  if (!SlgSlotInUse(s.acting_unit) || !SlgSlotInUse(s.previous_acting)) return kSlgNoUnit;
   return (s.turn_flags & kTimingActingChanged) != 0 ? s.previous_acting : s.acting_unit;
 }
 
@@ -88,7 +87,13 @@ int32_t CondPP(int32_t character) {
   return IsPlayerChara(character, Battle().state.acting_unit);
 }
 
-int32_t CondPFP(int32_t character) { return IsPlayerChara(character, FinishedOrActingUnit()); }
+// PFP answers 0 whenever either unit is none; FGU only when the unit it tests is none (so a unit
+// that acts first in a round, with no previous acting unit, is seen).
+int32_t CondPFP(int32_t character) {
+  const SlgBattleState& s = Battle().state;
+  if (!SlgSlotInUse(s.acting_unit) || !SlgSlotInUse(s.previous_acting)) return 0;
+  return IsPlayerChara(character, FinishedOrActingUnit());
+}
 
 int32_t CondPGU(int32_t group, int32_t kind) {
   return IsGroupKind(group, kind, Battle().state.acting_unit);

@@ -36,8 +36,10 @@ int32_t CondPP(int32_t character);
 // acting unit when the timing word has bit 0x0008 (the acting unit has just changed), else on
 // the acting unit.
 int32_t CondPFP(int32_t character);
-// PGU(g, k) / FGU(g, k): the group-and-kind forms of PP and PFP.
+// PGU(g, k): the group-and-kind form of PP.
 int32_t CondPGU(int32_t group, int32_t kind);
+// FGU(g, k): the group-and-kind test on the unit PFP chooses (the previous acting unit with bit
+// 0x0008, else the acting unit); 0 only when that unit is none, whatever the other one is.
 int32_t CondFGU(int32_t group, int32_t kind);
 // HP(i, p): 1 when the player's character i (FindUnitByGroupKind(0, i)) is absent or max life x
 // p >= life x 100: its life is at most p percent of its maximum. HP(i, 0): life 0 or less.

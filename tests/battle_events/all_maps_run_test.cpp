@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battle/battle_context.h"
@@ -137,6 +139,16 @@ void Play(const RunRow& row, EventHarness& h) {
 
 // ---- The rows ----
 
+// The units of (side, character) on the map from the start: a row that starts later in the story
+// than the stage (its opening flags set) has the units the skipped scenes made.
+void PresentAtStart(EventHarness& h, std::initializer_list<std::pair<int, int>> units) {
+  for (const auto& [side, character] : units) {
+    const int e = testsupport::StageEntryOf(h, side, character);
+    ASSERT_GE(e, 0) << side << " " << character;
+    h.install.stage.units[static_cast<size_t>(e)].present = 1;
+  }
+}
+
 // Map 2's boss and the companion: the boss's life goes to 0, it leaves; the companion falls.
 void Map02Victory(EventHarness& h) {
   ASSERT_TRUE(h.RunUntilIdle(600));
@@ -226,6 +238,7 @@ void Map04Play(EventHarness& h) {
 // first line; every kind-34 soldier falls.
 void Map07Before(EventHarness& h) {
   Flags(h, {97, 98, 99, 100, 101});
+  PresentAtStart(h, {{2, 8}});  // the commander, made by the first opening
   h.SetRandom({0xFFFF});  // R(n) fails: no chance lines
 }
 void Map07Play(EventHarness& h) {
@@ -442,8 +455,92 @@ RunRow Map08Openings(const std::string& name, uint16_t p81, int trust1) {
           }};
 }
 
+// ---- From the openings (no opening flag set) to the end ----
+
+// Map 2: the three openings (2097 first: heroine 5's trust is below 25), the soldiers gone (the
+// point scene makes the companion), the core's flag 199 and a turn (the boss arrives).
+void Map02Openings(EventHarness& h) {
+  ASSERT_TRUE(h.RunUntilIdle(6000));
+  testsupport::RemoveLiveUnitsOfSide(1);
+  ASSERT_TRUE(h.RunUntil("2103", [&] { return h.FrameOf("end 2103") >= 0; }, 6000));
+  SetEventFlag(199);
+  h.Act(0, 0);
+  ASSERT_TRUE(h.RunUntil("2107", [&] { return h.FrameOf("end 2107") >= 0; }, 3000));
+}
+const std::vector<std::string> kMap02Openings = {"start 2097", "start 2100", "start 2101",
+                                                 "start 2102"};
+
+std::vector<RunRow> OpeningRows() {
+  const auto no_chance = [](EventHarness& h) { h.SetRandom({0xFFFF}); };
+  std::vector<std::string> map02_won = kMap02Openings;
+  map02_won.insert(map02_won.end(), {"start 2103", "start 2107", "start 2108"});
+  std::vector<std::string> map02_lost = kMap02Openings;
+  map02_lost.push_back("start 2109");
+  return {
+      {"Map02OpeningsWon", 2, no_chance,
+       [](EventHarness& h) {
+         Map02Openings(h);
+         Map02Victory(h);
+       },
+       End::kWin, 0, map02_won, {}, {"bgm 13", "bgm 16", "bgm 18"},
+       [] { EXPECT_EQ(CheckEventFlag(196), 1); }},
+      {"Map02OpeningsLost", 2, no_chance,
+       [](EventHarness& h) {
+         ASSERT_TRUE(h.RunUntilIdle(6000));
+         SetEventFlag(198);
+       },
+       End::kLost, 0, map02_lost, {}, {"message 361:20021"}, nullptr},
+      {"Map04OpeningsCarrierWon", 4, [](EventHarness& h) { h.SetRandom({99}); },
+       [](EventHarness& h) {
+         ASSERT_TRUE(h.RunUntilIdle(6000));
+         h.MoveTo(0, 0, 1078, 528);
+         h.Act(0, 0);
+         ASSERT_TRUE(h.RunUntil("4104", [&] { return h.FrameOf("end 4104") >= 0; }, 2000));
+         h.Act(0, 0);
+       },
+       End::kWin, 0, {"start 4099", "start 4100", "start 4104", "start 4106"}, {},
+       {"bgm 27", "se 226"}, nullptr},
+      {"Map05OpeningWonByHeroine3", 5,
+       [](EventHarness& h) {
+         h.SetTrust(3, 30);
+         h.SetRandom({0xFFFF});
+       },
+       [](EventHarness& h) {
+         ASSERT_TRUE(h.RunUntilIdle(3000));
+         Map05Defeat(3)(h);
+       },
+       End::kWin, 0, {"start 5100", "start 5103", "start 5104"}, {}, {"bgm 18"},
+       [] { EXPECT_EQ(GetTrustVar(3), 35); }},
+      {"Map17OpeningsBossGoneWon", 17, no_chance,
+       [](EventHarness& h) {
+         ASSERT_TRUE(h.RunUntil("17155", [&] { return h.FrameOf("end 17155") >= 0; }, 20000));
+         ASSERT_TRUE(h.RunUntilIdle(600));
+         h.SetLife(2, 30, 0);
+         h.BeginTurn();
+         h.RunFrames(120);
+         SetEventFlag(kSlgFlagBossGone);
+       },
+       End::kWin, 0,
+       {"start 17120", "start 17130", "start 17140", "start 17150", "start 17155",
+        "start 17170"},
+       {}, {"message 14:10007"},
+       [] {
+         EXPECT_EQ(LiveUnitOfKind(17), nullptr) << "the reinforcements made and destroyed";
+       }},
+      {"Map11FirstTalksThenTheFinale", 11, Map11SentOn,
+       [](EventHarness& h) {
+         ASSERT_TRUE(h.RunUntil("11150", [&] { return h.FrameOf("end 11150") >= 0; }, 6000));
+         Map11Play(h);
+       },
+       End::kSwitch, 21, {}, {},
+       {"start 11110", "start 11130", "start 11140", "start 11150", "start 11190",
+        "message 11:10062"},
+       [] { EXPECT_EQ(CheckEventFlag(kMap11PresentFlag + 3), 1); }},
+  };
+}
+
 std::vector<RunRow> MoreRows() {
-  std::vector<RunRow> rows;
+  std::vector<RunRow> rows = OpeningRows();
   for (int answer : {1, 2, 3}) rows.push_back(Map01Answer(answer));
   for (int answer : {0, 1, 2, 3}) rows.push_back(Map01Heroine1Talk(answer));
   for (int route : {0, 1, 3, 4, 5, 6}) rows.push_back(Map15Route(route));
@@ -460,7 +557,11 @@ const std::vector<RunRow>& Rows() {
       {"Map02Lost", 2, [](EventHarness& h) { Flags(h, {100, 101, 102, 98, 198}); }, nullptr,
        End::kLost, 0, {"start 2109"},
        {"message 18:20019", "message 216:20020", "message 361:20021"}, {}, nullptr},
-      {"Map02Won", 2, [](EventHarness& h) { Flags(h, {100, 101, 102, 98, 103, 107}); },
+      {"Map02Won", 2,
+       [](EventHarness& h) {
+         Flags(h, {100, 101, 102, 98, 103, 107});
+         PresentAtStart(h, {{1, 21}, {2, 24}});  // made by the point scene and the arrival
+       },
        Map02Victory, End::kWin, 0, {}, {}, {"bgm 18"},
        [] { EXPECT_EQ(CheckEventFlag(196), 1); }},
       {"Map03CrossesTheLine", 3,

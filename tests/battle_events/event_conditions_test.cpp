@@ -166,23 +166,28 @@ TEST_F(Battlefield, ActingUnitTests) {
   struct Case {
     const char* what;
     uint16_t acting, previous, timing;
-    std::array<int, 6> want;  // PP(0), PP(1), PFP(0), PFP(1), PGU(0, 0), FGU(0, 1)
+    // PP(0), PP(1), PFP(0), PFP(1), PGU(0, 0), FGU(0, 1), FGU(0, 0)
+    std::array<int, 7> want;
   };
   const uint16_t stale = 7;  // below 64 but beyond the unit count
+  // FGU answers 0 only when the unit it tests is none; PFP whenever either unit is.
   const Case cases[] = {
-      {"nobody acts", kSlgNoUnit, kHeroine1Slot, 0x8000, {0, 0, 0, 0, 0, 0}},
-      {"the hero acts, nobody before", kHeroSlot, kSlgNoUnit, 0x8004, {1, 0, 0, 0, 1, 0}},
-      {"the hero acts", kHeroSlot, kHeroine1Slot, 0x8004, {1, 0, 1, 0, 1, 0}},
-      {"the hero took over", kHeroSlot, kHeroine1Slot, 0x800C, {1, 0, 0, 1, 1, 1}},
-      {"a stale acting slot", stale, kHeroine1Slot, 0x800C, {0, 0, 0, 0, 0, 0}},
-      {"a stale previous slot", kHeroSlot, stale, 0x800C, {1, 0, 0, 0, 1, 0}},
+      {"nobody acts", kSlgNoUnit, kHeroine1Slot, 0x8000, {0, 0, 0, 0, 0, 0, 0}},
+      {"the hero acts, nobody before", kHeroSlot, kSlgNoUnit, 0x8004, {1, 0, 0, 0, 1, 0, 1}},
+      {"the hero acts", kHeroSlot, kHeroine1Slot, 0x8004, {1, 0, 1, 0, 1, 0, 1}},
+      {"the hero took over", kHeroSlot, kHeroine1Slot, 0x800C, {1, 0, 0, 1, 1, 1, 0}},
+      {"heroine 1 finished, nobody acts", kSlgNoUnit, kHeroine1Slot, 0x800C,
+       {0, 0, 0, 0, 0, 1, 0}},
+      {"both none", kSlgNoUnit, kSlgNoUnit, 0x800C, {0, 0, 0, 0, 0, 0, 0}},
+      {"a stale acting slot", stale, kHeroine1Slot, 0x800C, {0, 0, 0, 0, 0, 1, 0}},
+      {"a stale previous slot", kHeroSlot, stale, 0x800C, {1, 0, 0, 0, 1, 0, 0}},
   };
   for (const Case& c : cases) {
     s().acting_unit = c.acting;
     s().previous_acting = c.previous;
     s().turn_flags = c.timing;
-    const std::array<int, 6> got = {CondPP(0),     CondPP(1),     CondPFP(0),
-                                    CondPFP(1),    CondPGU(0, 0), CondFGU(0, 1)};
+    const std::array<int, 7> got = {CondPP(0),     CondPP(1),     CondPFP(0),    CondPFP(1),
+                                    CondPGU(0, 0), CondFGU(0, 1), CondFGU(0, 0)};
     EXPECT_EQ(got, c.want) << c.what;
   }
 }

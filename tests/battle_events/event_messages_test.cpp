@@ -20,6 +20,7 @@
 #include "battle/slg_screen.h"
 #include "battle/slg_sys_spr.h"
 #include "battle/slg_task.h"
+#include "battle/slg_test_hooks.h"
 #include "battle/slg_unit.h"
 #include "battle_events/event_messages.h"
 #include "battle_events/event_runtime_state.h"
@@ -269,6 +270,40 @@ TEST(EventMessageSteps, IfPresentChoosesOnTheFirstCallAndKeepsItsChoice) {
   // Now she is absent: the second.
   EXPECT_GE(m.Run([] { return EventMessageIfPresent(1, kRefs); }), 2);
   EXPECT_EQ(Battle().face.current, kFaceB);
+}
+
+// The message chosen by the character's state: the third when she is absent, else the first when
+// her unit's state byte is 0 and the second when it is not; the choice is kept while it shows.
+TEST(EventMessageSteps, ByStateChoosesByPresenceAndTheStateByteOnTheFirstCall) {
+  static constexpr EventMessageRef kRefs[] = {{kFaceA, 1}, {kFaceB, 2}, {kFaceA, 3}};
+  struct Case {
+    const char* what;
+    bool present;
+    uint8_t state;
+    int message;
+  } cases[] = {
+      {"present, state 0", true, 0, 1},
+      {"present, state 2", true, 2, 2},
+      {"absent", false, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MessageRig m;
+    SlgUnit& heroine = Battle().state.units[1];
+    heroine.stats.byte34 = c.state;
+    if (!c.present) heroine.step = kSlgDeadStep;
+    static std::vector<int> shown;
+    shown.clear();
+    Battle().test_hooks.show = [](void*, SlgShowCall call, int, int message) {
+      if (call == SlgShowCall::kMessage) shown.push_back(message);
+    };
+    ASSERT_TRUE(m.StaysBusy([] { return EventMessageByState(1, kRefs); }, 3));
+    heroine.stats.byte34 = static_cast<uint8_t>(2 - c.state);  // changed while it shows
+    EXPECT_GE(m.Run([] { return EventMessageByState(1, kRefs); }), 1);
+    Battle().test_hooks.show = nullptr;
+    EXPECT_EQ(shown, std::vector<int>{c.message});
+    EXPECT_EQ(m.State().by_state_phase, 0);
+  }
 }
 
 // ---- The timed choice ----

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,10 +26,15 @@
 #include "battle_events/maps/kit/event_rows.h"
 #include "battle_events/maps/kit/event_seq.h"
 #include "battle_events/maps/kit/map_common.h"
+#include "battle_events/maps/kit/party_units.h"
+#include "battle_events/maps/map20.h"
+#include "engine/core/debug_trace.h"
 #include "testsupport/event_harness.h"
 #include "testsupport/event_tables.h"
 #include "testsupport/kit_test_map.h"
 #include "testsupport/lips_files.h"
+#include "testsupport/map_stages.h"
+#include "testsupport/program_driver.h"
 
 namespace {
 
@@ -156,9 +162,10 @@ TEST(EventSeqRun, TheSoundEffectWaitEndsWhenTheChannelStopsOrAtItsLimit) {
     SCOPED_TRACE(playing ? "the effect never stops" : "no effect playing");
     OneRow row({S::Custom(&SeStopped<99>), S::Se(43), S::End()});
     auto h = HarnessFor(row.setup);
-    if (playing) h->ExpectTrace("map 99: the sound effect did not stop");
+    if (playing) h->ExpectTrace("map 99: event 1: the sound effect did not stop");
     h->Start();
     auto& channel = Ctx().dsound.channels[kChannelSe];
+    if (playing) channel.status = 2;  // from the row's first frame
     ASSERT_TRUE(h->RunUntil(
         "the effect played",
         [&] {
@@ -174,6 +181,65 @@ TEST(EventSeqRun, TheSoundEffectWaitEndsWhenTheChannelStopsOrAtItsLimit) {
     } else {
       EXPECT_LE(h->FrameOf("se 43"), first + 1) << "nothing playing: no wait";
     }
+  }
+}
+
+// The maps' own waits for the sound effect (map 20's first life threshold, map 22's second boss
+// down) end at the kit's limit when the channel never reports stopped, traced once with the map
+// and the event, and the event goes on to its end.
+TEST(EventSeqRun, TheMapsSoundEffectWaitsEndAtTheLimitNamingTheirEvent) {
+  struct Case {
+    int map;
+    int event;
+    std::function<void(EventHarness&)> before;  // before the start
+    std::function<void(EventHarness&)> lead;    // after the start: what brings the event on
+  };
+  const Case cases[] = {
+      {20, 20130, [](EventHarness& h) { h.SetP(kMap20PartnerVar, 1); },
+       [](EventHarness& h) {
+         SlgUnit* boss = LiveUnitOfKind(33);
+         ASSERT_NE(boss, nullptr);
+         boss->stats.max_life = 1000;
+         boss->stats.life = 1000;
+         ASSERT_TRUE(h.RunUntilIdle(6000));
+         boss->stats.life = 700;
+       }},
+      {22, 22170,
+       [](EventHarness& h) {
+         for (int f : {110, 120, 130, 140, 150, 160, 180}) h.SetFlagAtInstall(f);
+         h.SetRandom({0xFFFF});
+         for (int c = 1; c <= 6; ++c) {
+           h.install.stage.units[static_cast<size_t>(testsupport::StageEntryOf(h, 0, c))]
+               .present = 1;
+         }
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    auto h = testsupport::MakeMapHarness(*kMapEventSetupTable[static_cast<size_t>(c.map - 1)],
+                                         *testsupport::FindMapStage(c.map));
+    c.before(*h);
+    h->Start();
+    if (c.lead) c.lead(*h);
+    auto& channel = Ctx().dsound.channels[kChannelSe];
+    const std::string end = "end " + std::to_string(c.event);
+    const bool ended = h->RunUntil(
+        end,
+        [&] {
+          channel.status = 2;  // a sound that never stops
+          return h->FrameOf(end) >= 0;
+        },
+        6000 + kSeStopLimit);
+    channel.status = 0;
+    ASSERT_TRUE(ended);
+    const std::string trace = "map " + std::to_string(c.map) + ": event " +
+                              std::to_string(c.event) + ": the sound effect did not stop";
+    int traced = 0;
+    for (const DebugTraceLine& l : h->rig().driver().trace().lines()) {
+      traced += l.text.find(trace) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(traced, 1) << trace;
   }
 }
 
@@ -392,6 +458,26 @@ TEST(EventHarnessMoments, AHandlerThatNeverEndsFailsRunUntilIdleWithItsRowAndSte
   g_stuck = &h;
   EXPECT_NONFATAL_FAILURE(g_stuck->RunUntilIdle(20), "row 1 (id 9) step 2");
   g_stuck = nullptr;
+}
+
+// RunUntil runs a frame before its first check: a row due on the next check starts and ends
+// within RunUntilIdle although nothing runs when it is called, and a goal that holds already
+// costs one frame.
+TEST(EventHarnessMoments, RunUntilRunsAFrameBeforeItsFirstCheck) {
+  static constexpr SlgEventEntry kRows[] = {
+      {.id = 40, .timing = 0x8000, .a = "F(60);", .guard = {40, 0}, .set = {40, 0},
+       .handler = &testsupport::EventEndAtOnce},
+      kEventTableEnd};
+  static constexpr MapSetup kSetup{.table = kRows};
+  EventHarness h(kSetup);
+  h.Start();
+  ASSERT_TRUE(h.RunUntilIdle(60));
+  const int before = h.rig().frame();
+  EXPECT_TRUE(h.RunUntil("a goal that holds", [] { return true; }, 10));
+  EXPECT_EQ(h.rig().frame(), before + 1);
+  SetEventFlag(60);
+  ASSERT_TRUE(h.RunUntilIdle(60));
+  EXPECT_EQ(h.Records("end"), std::vector<std::string>{"end 40"});
 }
 
 // ---- Backgrounds and movies in the records ----

@@ -112,10 +112,13 @@ inline void Map21Scene(EventHarness& h) {
 // Map 11: heroine 3 sent on by map 10, the rows before the targets done; the three factories
 // destroyed by heroine 3 (byte 3), 9 (index 1) and 0 in turn, then the finale. The heroines'
 // second variables hold 0 (stored with the sign bit).
-inline void Map11Before(EventHarness& h) {
-  Flags(h, {130, 140, 150});
+inline void Map11SentOn(EventHarness& h) {
   h.SetP(kMap10GoingVar[2], 1);
   for (int var : kMap10SecondVar) h.SetP(var, 32768);
+}
+inline void Map11Before(EventHarness& h) {
+  Flags(h, {130, 140, 150});
+  Map11SentOn(h);
 }
 inline void Map11Play(EventHarness& h) {
   ASSERT_TRUE(h.RunUntilIdle(600));

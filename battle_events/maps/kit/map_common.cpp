@@ -3,6 +3,7 @@
 #include "battle/battle_context.h"
 #include "battle/slg_screen.h"
 #include "battle/slg_sound.h"
+#include "battle_events/core/event_check.h"
 #include "battle_events/event_units.h"
 #include "battle_events/runtime/event_script_helpers.h"
 #include "engine/core/debug_trace.h"
@@ -34,7 +35,9 @@ int SeStoppedOrLimit(int map) {
     return 1;
   }
   if (++frames <= kSeStopLimit) return 0;
-  DebugPrint("map %d: the sound effect did not stop: going on\n", map);
+  const SlgEventEntry* row = CurrentEvent();
+  DebugPrint("map %d: event %d: the sound effect did not stop: going on\n", map,
+             row != nullptr ? static_cast<int>(row->id) : -1);
   frames = 0;
   return 1;
 }

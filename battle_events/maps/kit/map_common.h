@@ -34,8 +34,9 @@ int FadeEnded();
 // The frames a step waits for the sound effect to stop before it goes on without it.
 inline constexpr int32_t kSeStopLimit = 900;
 // A step (EventSeq::Custom) that completes once the sound effect channel has stopped, or after
-// kSeStopLimit frames, traced with the map's number, so a channel that never reports stopped
-// does not hold the battle for ever. One wait runs at a time; its count starts afresh each stage.
+// kSeStopLimit frames, traced with the map's number and the running event's id, so a channel
+// that never reports stopped does not hold the battle for ever. One wait runs at a time; its
+// count starts afresh each stage.
 int SeStoppedOrLimit(int map);
 template <int Map>
 int SeStopped() {

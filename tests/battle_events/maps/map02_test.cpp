@@ -27,6 +27,7 @@
 #include "testsupport/event_table_lint.h"
 #include "testsupport/map_stages.h"
 #include "testsupport/stage_writer.h"
+#include "testsupport/trace_capture.h"
 
 namespace {
 
@@ -52,8 +53,9 @@ struct Map02Battle {
 // Map 2's battle on its small stage: the hero and heroines 1, 2, 3 and 5, the guides (kind 14
 // numbers 1 and 3), the companion (kind 21), the boss (kind 22, group 2) and a kind-38 unit, the
 // fixed sprite's animation (kind 105) and the event objects `objects` (kinds 80-105), the
-// attacks stubbed. The boss stands on the map from the start unless
-// it is to arrive.
+// attacks stubbed. The story's stage makes the companion in the point scene and the boss at its
+// arrival; these battles start later in the story: the companion stands on the map from the
+// start, and so does the boss unless it is to arrive.
 // `others` is the group of the guides, the companion and the kind-38 unit (group 1 holds back the
 // point scene, which waits until none of group 1 remains).
 Map02Battle MakeBattle(const std::vector<int>& objects = {}, bool boss_arrives = false,
@@ -62,6 +64,7 @@ Map02Battle MakeBattle(const std::vector<int>& objects = {}, bool boss_arrives =
   for (testsupport::MapStageUnit& u : stage.units) {
     if (u.side == 1) u.side = others;
     if (u.side == kBossGroup && u.character == kBossCharacter) u.present = !boss_arrives;
+    if (u.character == kCompanionCharacter) u.present = true;
   }
   for (int kind : objects) {
     stage.objects.push_back({kind, kind - 80 <= 6 ? kind - 80 : 0, 320, 120});
@@ -263,6 +266,29 @@ TEST(Map02Boss, VictoryWaitsForTheBossToGoThenTheCompanionFalls) {
   ASSERT_TRUE(h.RunUntil("victory", [&] { return h.FrameOf("task Slg::GameWin") >= 0; }, 3000));
   EXPECT_EQ(Count(h, "task Slg::GameWin"), 1u);
   EXPECT_GE(h.FrameOf("bgm 18"), 0);
+}
+
+// A stage that holds the boss from the start gets a second one at the arrival: the victory's
+// wait for the last kind-22 unit ends at its limit, traced with the map and the event, and the
+// battle is still won.
+TEST(Map02Boss, AStageHoldingTheBossBeforeItsArrivalStillEndsTheVictory) {
+  Map02Battle m = MakeBattle({104});
+  EventHarness& h = *m.h;
+  for (int f : kOpeningFlags) h.SetFlagAtInstall(f);
+  for (int f : {98, 103, 199}) h.SetFlagAtInstall(f);
+  h.Start();
+  ASSERT_TRUE(h.RunUntil("2107", [&] { return h.FrameOf("end 2107") >= 0; }, 2000));
+  int bosses = 0;
+  for (uint32_t i = 0; SlgSlotInUse(i); ++i) bosses += Battle().state.units[i].kind == 22 ? 1 : 0;
+  ASSERT_EQ(bosses, 2);
+  h.SetLife(kBossGroup, kBossCharacter, 0);
+  ASSERT_TRUE(h.RunUntil("2108", [&] { return h.FrameOf("start 2108") >= 0; }, 60));
+  EventRemoveUnit(FindUnitByGroupKind(kBossGroup, kBossCharacter));
+  testsupport::TraceCapture traces;
+  ASSERT_TRUE(h.RunUntil("victory", [&] { return h.FrameOf("task Slg::GameWin") >= 0; },
+                         kMap02BossGoneLimit + 2000));
+  EXPECT_EQ(traces.Count("map 2: event 2108: a kind-22 unit is still on the map"), 1);
+  EXPECT_GE(h.FrameOf("task Slg::GameWin") - h.FrameOf("start 2108"), kMap02BossGoneLimit);
 }
 
 TEST(Map02Boss, TheArrivalPassesTheTurnOnAndTheRemarksFollowTheBossTurns) {

@@ -555,7 +555,7 @@ TEST(Map04Carrier, ItFliesInHoversTakesTheHeroAboardAndFliesOff) {
   int32_t last_x = carrier->x;
   int32_t step_at_1552 = 0;
   int32_t last_step = 0;
-  h.RunFrames(1);
+  // Checked after each frame, from the first.
   ASSERT_TRUE(h.RunUntil("hover", [&] {
     const int32_t step = last_x - carrier->x;
     EXPECT_GE(carrier->x, 1408 * 65536);

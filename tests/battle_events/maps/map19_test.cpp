@@ -473,7 +473,7 @@ TEST(Map19SecondScene, TheArrivalAndTheVictoryRunOnPhaseWordB) {
   ASSERT_NE(hero, nullptr);
   hero->stats.life = 1;
   hero->stats.kiai = 0;
-  std::vector<int> b_values;
+  std::vector<int> b_values = {Map19State().phase_b};  // before the scene's first frame
   std::vector<std::pair<int, int>> at;
   ASSERT_TRUE(h.RunUntil(
       "19121 ended",
