@@ -15,7 +15,6 @@
 #include "battle/slg_turn.h"
 #include "battle/slg_unit.h"
 #include "battle/slg_unit_sprite.h"
-#include "battle_events/core/event_conditions.h"
 #include "battle_events/core/event_queries.h"
 #include "battle_events/core/route_search.h"
 #include "battle_events/event_bg.h"
@@ -35,7 +34,6 @@
 #include "battle_events/runtime/generic_scenes.h"
 #include "engine/anime/anime.h"
 #include "engine/app/context.h"
-#include "engine/core/debug_trace.h"
 #include "scene/scene_context.h"
 #include "scene/sprite/tamvik_spr.h"
 
@@ -481,18 +479,6 @@ void CompanionFalls() {
   SlgUnit* companion = FindUnitByKind(kCompanionKind);
   if (companion != nullptr && companion->step != kSlgDeadStep) SetUnitState(*companion, 15);
 }
-// Held until no kind-22 unit is left, at most kMap02BossGoneLimit frames (traced).
-int BossGone() {
-  int32_t& frames = Map02State().boss_gone_wait;
-  if (CondNU(kBossKind) != 0) {
-    frames = 0;
-    return 1;
-  }
-  if (++frames <= kMap02BossGoneLimit) return 0;
-  DebugPrint("map 2: event 2108: a kind-22 unit is still on the map: going on\n");
-  frames = 0;
-  return 1;
-}
 void VictoryMusic() { BGMPlayStart(18); }
 int SlideIn102() { return EventBgSlideIn(102); }
 
@@ -500,7 +486,7 @@ constexpr auto kVictory = TalkList({{12, 20015}, {75, 20016}, {361, 20017}, {11,
 
 constexpr S::Op kVictory2108[] = {
     S::StopBgm(),
-    S::Custom(&BossGone),
+    S::HoldUntil("NU(UHW);", {}),
     S::FocusUnit(2, 24),
     S::Wait(30),
     S::Do(&CompanionFalls),

@@ -56,14 +56,8 @@ struct Map02Words {
   // The props' motion records (a prop's unit keeps its record's number), one per prop placed in
   // the stage.
   std::vector<Map02Prop> props;
-  // The frames the victory has waited for the last kind-22 unit to leave.
-  int32_t boss_gone_wait = 0;
 };
 Map02Words& Map02State();
-
-// The frames the victory waits for the last kind-22 unit to leave the map (the boss's exit
-// sequence) before it goes on without, traced: a stage that holds a second one never ends it.
-constexpr int32_t kMap02BossGoneLimit = 1200;
 
 // The map's set-up (row 1 of the map set-up table).
 extern const MapSetup kMap02Setup;

@@ -86,6 +86,8 @@ void LoadOpeningAnms() {
 }
 
 // Heroines 2-6 start the battle weakened: life := maximum x factor / 65536 (16.16), no kiai.
+// The two further unit bytes the written script sets to 0 and 1 here are not named by it, so
+// every other byte stays as the unit had it (docs/battle.md, map 8).
 void WeakenHeroines() {
   const int32_t factor = SlgGetMacroP(kWeakeningVar) != 0 ? kMap08WeakFactor : kMap08HalfFactor;
   for (int32_t c = 2; c <= 6; ++c) {

@@ -155,6 +155,24 @@ TEST(EventSeqRun, AHoldWaitsForItsSignalAndEndsAtOnceWithNoAnsweringObject) {
   }
 }
 
+// A hold whose signal never comes (no object answers it: a unit the stage lacks, or one it holds
+// twice) ends after kHoldLimit frames, traced with its event and its condition.
+TEST(EventSeqRun, AHoldWhoseSignalNeverComesEndsAtItsLimit) {
+  OneRow row({S::HoldUntil("F(60);", {}), S::Se(43), S::End()});
+  auto h = HarnessFor(row.setup);
+  h->Start();
+  ASSERT_TRUE(h->RunUntilIdle(EventSeq::kHoldLimit + 60));
+  const int first = h->FrameOf("start 1") + 1;
+  EXPECT_GE(h->FrameOf("se 43"), first + EventSeq::kHoldLimit) << "held for the whole limit";
+  EXPECT_LE(h->FrameOf("se 43"), first + EventSeq::kHoldLimit + 2);
+  const std::string trace = "EventSeq: event 1: the hold on F(60); did not end";
+  int traced = 0;
+  for (const DebugTraceLine& l : h->rig().driver().trace().lines()) {
+    traced += l.text.find(trace) != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(traced, 1);
+}
+
 // The kit's wait for the sound effect: it goes on at once when the channel has stopped, and after
 // its frame limit, traced with the map's number, when the channel never reports stopped.
 TEST(EventSeqRun, TheSoundEffectWaitEndsWhenTheChannelStopsOrAtItsLimit) {

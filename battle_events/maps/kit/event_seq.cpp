@@ -73,7 +73,18 @@ bool HoldsKinds(const Op& op) {
   return false;
 }
 
-// 1 once the hold's signal has come, or none of its answering objects is deployed.
+// The hold running (one at a time: a hold is an op of its own, and one event runs at a time) and
+// the frames it has waited; made afresh for each stage.
+struct HoldWait {
+  static constexpr BattleExtensionLife kBattleLife = BattleExtensionLife::kStage;
+  const Op* op = nullptr;
+  int32_t frames = 0;
+};
+
+// 1 once the hold's signal has come, or none of its answering objects is deployed; a hold on a
+// condition (the battle's units and flags) without answering objects also once it has waited
+// kHoldLimit frames (traced). The map's own words and predicates end by the map's objects and
+// clocks.
 int RunHold(const Op& op) {
   bool signalled = false;
   if (op.word != nullptr) {
@@ -83,8 +94,18 @@ int RunHold(const Op& op) {
   } else if (op.predicate != nullptr) {
     signalled = op.predicate();
   }
-  if (signalled) return 1;
-  return HoldsKinds(op) && !AnswererDeployed(op) ? 1 : 0;
+  HoldWait& w = Battle().Extension<HoldWait>();
+  if (signalled || (HoldsKinds(op) && !AnswererDeployed(op))) {
+    if (w.op == &op) w = {};
+    return 1;
+  }
+  if (op.condition == nullptr || HoldsKinds(op)) return 0;
+  if (w.op != &op) w = {&op, 0};
+  if (++w.frames <= kHoldLimit) return 0;
+  DebugPrint("EventSeq: event %u: the hold on %s did not end within %d frames: going on\n",
+             RowId(), op.condition, kHoldLimit);
+  w = {};
+  return 1;
 }
 
 // A pair: each step that has not completed is called; 1 once both have.

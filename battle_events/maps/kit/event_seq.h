@@ -42,7 +42,10 @@
 // A hold waits for a map's signal (a word its objects set, a condition, a predicate). It names the
 // kinds of the objects that answer it: it also ends on a frame when none of them is deployed
 // (deploy state 1 or 2, not removed), so a missing prop cannot hold a battle. With no kinds given
-// only the signal ends it.
+// only the signal ends it; a hold on a condition (the battle's units and flags) with no kinds
+// given also ends after kHoldLimit frames, traced with its event and condition, so a stage that
+// lacks a unit the hold waits for, or holds one more than the script made, cannot stop the battle
+// for ever.
 //
 // A pair runs two steps side by side, each once a frame until it has completed (a step that has
 // completed is not called again); the pair completes on the frame both have. Two steps of the same
@@ -119,6 +122,9 @@ struct Step {
 constexpr int kMaxBranchCases = 6;
 // The most object kinds a hold names.
 constexpr int kMaxHoldKinds = 4;
+// The frames a hold on a condition without answering objects waits before it goes on without its
+// signal (traced): far beyond a unit's exit sequence.
+inline constexpr int32_t kHoldLimit = 1800;
 
 // Discarding an op is always a slip: inside this namespace a call meant for the battle's own
 // function of the same name (AddHeroineParam, RequestGameOver, ...) would build an op instead.

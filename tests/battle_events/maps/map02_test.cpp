@@ -22,6 +22,7 @@
 #include "battle_events/event_units.h"
 #include "battle_events/fix_task.h"
 #include "battle_events/maps/kit/event_rows.h"
+#include "battle_events/maps/kit/event_seq.h"
 #include "battle_events/maps/map02.h"
 #include "testsupport/event_harness.h"
 #include "testsupport/event_table_lint.h"
@@ -269,8 +270,8 @@ TEST(Map02Boss, VictoryWaitsForTheBossToGoThenTheCompanionFalls) {
 }
 
 // A stage that holds the boss from the start gets a second one at the arrival: the victory's
-// wait for the last kind-22 unit ends at its limit, traced with the map and the event, and the
-// battle is still won.
+// hold on the last kind-22 unit ends at the kit's limit, traced with the event and its condition,
+// and the battle is still won.
 TEST(Map02Boss, AStageHoldingTheBossBeforeItsArrivalStillEndsTheVictory) {
   Map02Battle m = MakeBattle({104});
   EventHarness& h = *m.h;
@@ -286,9 +287,9 @@ TEST(Map02Boss, AStageHoldingTheBossBeforeItsArrivalStillEndsTheVictory) {
   EventRemoveUnit(FindUnitByGroupKind(kBossGroup, kBossCharacter));
   testsupport::TraceCapture traces;
   ASSERT_TRUE(h.RunUntil("victory", [&] { return h.FrameOf("task Slg::GameWin") >= 0; },
-                         kMap02BossGoneLimit + 2000));
-  EXPECT_EQ(traces.Count("map 2: event 2108: a kind-22 unit is still on the map"), 1);
-  EXPECT_GE(h.FrameOf("task Slg::GameWin") - h.FrameOf("start 2108"), kMap02BossGoneLimit);
+                         EventSeq::kHoldLimit + 2000));
+  EXPECT_EQ(traces.Count("EventSeq: event 2108: the hold on NU(UHW); did not end"), 1);
+  EXPECT_GE(h.FrameOf("task Slg::GameWin") - h.FrameOf("start 2108"), EventSeq::kHoldLimit);
 }
 
 TEST(Map02Boss, TheArrivalPassesTheTurnOnAndTheRemarksFollowTheBossTurns) {
