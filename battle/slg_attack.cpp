@@ -220,7 +220,7 @@ void DamageGageBody(SlgEffectTask* task) {
       return;
     case 1:
       // The camera is stepped here: the sequence waits on its arrival.
-      if (Slg::ScrollStep() == 0) return;
+      if (Slg::ScrollArrived("TamvikSlgFunc::DamageGage") == 0) return;
       w->slot = DGaugeCreateForUnit(b.targets[static_cast<size_t>(w->index)], -1,
                                     count == 1 ? 2 : 3, 0);
       task->phase = 2;
@@ -237,7 +237,7 @@ void DamageGageBody(SlgEffectTask* task) {
       }
       return;
     case 3:
-      if (Slg::ScrollStep() == 0) return;
+      if (Slg::ScrollArrived("TamvikSlgFunc::DamageGage") == 0) return;
       EndGaugeSequence(task);
       return;
     default:  // asked to stop

@@ -233,7 +233,7 @@ void BossCursorOnUnit() {
 }
 
 bool BossCameraArrived() {
-  if (Slg::ScrollStep() == 0) return false;
+  if (Slg::ScrollArrived("BossCameraArrived") == 0) return false;
   BossCursorOnUnit();
   Battle().phase_sub = 0;
   return true;

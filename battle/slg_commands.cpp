@@ -85,7 +85,7 @@ void RestoreMap() {
 bool Closed() { return Cmd().range_view == kSlgRangeClosed; }
 void CloseRange() { Cmd().range_view = kSlgRangeClose; }
 void OpenRange() { Cmd().range_view = kSlgRangeOpen; }
-bool ScrollDone() { return Slg::ScrollStep() == 1; }
+bool ScrollDone(const char* command) { return Slg::ScrollArrived(command) == 1; }
 bool StandsStill(const SlgUnit& unit) {
   return unit.state == kStateStand || unit.state == kStateReady;
 }
@@ -310,7 +310,7 @@ int AttackStep(SlgUnit& unit) {
     }
     case 9:
     case 10:
-      if (ScrollDone()) Step() = Step() == 9 ? 1 : 3;
+      if (ScrollDone("Slg::CmdAttack")) Step() = Step() == 9 ? 1 : 3;
       break;
     case 1:
       if (Slg::IsPressCancel() != 0) {
@@ -432,7 +432,7 @@ int CombinationStep(SlgUnit& unit) {
       Step() = 1;
       break;
     case 1:
-      if (ScrollDone()) Step() = 2;
+      if (ScrollDone("Slg::CmdCombination")) Step() = 2;
       break;
     case 2:
       if (Slg::IsPressCancel() != 0) {
@@ -559,7 +559,7 @@ int CoverStep(SlgUnit& unit) {
       break;
     }
     case 100:
-      if (ScrollDone()) Step() = 1;
+      if (ScrollDone("Slg::CmdCover")) Step() = 1;
       break;
     case 1:
       if (Slg::IsPressCancel() != 0) {
@@ -643,19 +643,19 @@ int ViewRangesStep() {
     case 6:
       return Closed() ? kSlgCmdDone : kSlgCmdRunning;
     case 4:
-      if (ScrollDone()) Step() = 3;
+      if (ScrollDone("Slg::CmdViewRanges")) Step() = 3;
       break;
     case 5:
       if (Closed()) Step() = 0;
       break;
     case 7:
-      if (ScrollDone()) {
+      if (ScrollDone("Slg::CmdViewRanges")) {
         if (!SlgSlotInUse(b.state.acting_unit)) return kSlgCmdDone;
         ViewMoveRange(Unit(b.state.acting_unit));
       }
       break;
     case 8:
-      if (Closed() && ScrollDone()) Step() = 0;
+      if (Closed() && ScrollDone("Slg::CmdViewRanges")) Step() = 0;
       break;
     default:
       return kSlgCmdDone;
@@ -760,7 +760,7 @@ int CmdUndoMove(SlgUnit& unit) {
       Slg::ScrollToUnit(unit.slot);
       Step() = 1;
     }
-    return ScrollDone() ? kSlgCmdDone : kSlgCmdRunning;
+    return ScrollDone("Slg::CmdUndoMove") ? kSlgCmdDone : kSlgCmdRunning;
   });
 }
 

@@ -312,7 +312,7 @@ void StepApproach(SlgMainWork* work) {
 }
 
 void StepAttack(SlgMainWork* work) {
-  if (Slg::ScrollStep() == 0) return;
+  if (Slg::ScrollArrived("EnemyThinkAttack") == 0) return;
   SlgUnit* unit = SlgActingUnit();
   if (unit == nullptr || !TargetInRange()) {
     Go(kThinkStepEnd);
@@ -327,8 +327,8 @@ void StepAttack(SlgMainWork* work) {
 }
 
 // Steps 21 and 22: once the camera is there, the cursor on the unit and the action started.
-void StepStartAtUnit(SlgMainWork* work, uint8_t phase) {
-  if (Slg::ScrollStep() == 0) return;
+void StepStartAtUnit(SlgMainWork* work, uint8_t phase, const char* step) {
+  if (Slg::ScrollArrived(step) == 0) return;
   const SlgUnit* unit = SlgActingUnit();
   if (unit == nullptr) {
     Go(kThinkStepEnd);
@@ -339,8 +339,10 @@ void StepStartAtUnit(SlgMainWork* work, uint8_t phase) {
   StartAction(work, phase);
   TakeNext();
 }
-void StepDoSupport(SlgMainWork* work) { StepStartAtUnit(work, kEnemyPhaseSupport); }
-void StepGuard(SlgMainWork* work) { StepStartAtUnit(work, kEnemyPhaseGuard); }
+void StepDoSupport(SlgMainWork* work) {
+  StepStartAtUnit(work, kEnemyPhaseSupport, "EnemyThinkDoSupport");
+}
+void StepGuard(SlgMainWork* work) { StepStartAtUnit(work, kEnemyPhaseGuard, "EnemyThinkGuard"); }
 
 }  // namespace
 

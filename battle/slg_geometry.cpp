@@ -9,6 +9,7 @@
 #include "battle/slg_math.h"
 #include "battle/slg_unit.h"
 #include "engine/app/context.h"
+#include "engine/core/debug_trace.h"
 #include "engine/core/frame_rate.h"
 #include "scene/ui/tamvik_func.h"
 
@@ -346,6 +347,12 @@ int ScrollStep() {
   s.scroll_x = static_cast<int16_t>(cam.current_x >> 16);
   s.scroll_y = static_cast<int16_t>(cam.current_y >> 16);
   return 0;
+}
+
+int ScrollArrived(const char* waiter) {
+  if (Battle().camera.lock == 0) return ScrollStep();
+  DebugPrint("%s: the camera is held; the wait on it ends where the view stands\n", waiter);
+  return 1;
 }
 
 }  // namespace Slg

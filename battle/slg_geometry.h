@@ -104,5 +104,10 @@ int AngleDir(int32_t a, int32_t b);
 // One frame of the camera: 1 once it has arrived (the map cursor and pointer then on the
 // followed unit), else 0.
 int ScrollStep();
+// One frame of a wait on the camera: ScrollStep's answer, except that a held camera (the camera
+// lock, set by events) counts as arrived at once. A held camera neither moves nor arrives, so a
+// wait on it would never end; the view stays where it is and the wait goes on, traced with the
+// waiter's name.
+int ScrollArrived(const char* waiter);
 
 }  // namespace Slg

@@ -144,7 +144,7 @@ void CommandWindow(SlgMainWork* work) {
       b.phase_sub = 1;
       break;
     case 1:
-      if (Slg::ScrollStep() == 1) {
+      if (Slg::ScrollArrived("CommandWindow") == 1) {
         b.flags |= kFlagCursorScreen;
         p.comm_step = kWinOpen;
         b.phase_sub = 2;
@@ -517,7 +517,7 @@ int BrowseUnits() {
       }
       break;
     case 3:
-      if (ScrollStep() == 1) b.phase_sub = 0;
+      if (ScrollArrived("BrowseUnits") == 1) b.phase_sub = 0;
       break;
     default:
       v.unit = kSlgNoUnit;

@@ -243,7 +243,7 @@ void SpawnerProgram(SlgMainWork* work) {
       break;
     }
     case kEnemyPhaseThink:
-      if (Slg::ScrollStep() == 0) return;
+      if (Slg::ScrollArrived("SpawnerProgram") == 0) return;
       Slg::SetPhaseState(work, kEnemyPhaseAttack);
       SetUnitState(*unit, kStateProduce);
       break;
@@ -281,7 +281,7 @@ void TransformProgram(SlgMainWork* work) {
       Slg::SetPhaseState(work, kTransformPhaseReplace);
       break;
     case kTransformPhaseReplace:
-      if (Slg::ScrollStep() == 0) return;
+      if (Slg::ScrollArrived("TransformProgram") == 0) return;
       Replace(work, *unit);
       break;
     default:

@@ -108,7 +108,7 @@ void StationaryList(SlgMainWork* work, SlgUnit& unit) {
       E().think_step = 2;
       break;
     case 2:
-      if (Slg::ScrollStep() == 0) break;
+      if (Slg::ScrollArrived("StationaryStep") == 0) break;
       CursorOnUnit(unit);
       unit.stats.attack_type = kAttackTypeNormal;
       b.phase_sub = 0;
@@ -159,7 +159,7 @@ bool FadeIn() {
 
 // Steps 4, 6 and 8: once the camera is there the fade starts.
 bool CameraThenFade() {
-  if (Slg::ScrollStep() == 0) return false;
+  if (Slg::ScrollArrived("SatanProgram") == 0) return false;
   S().start = Now();
   return true;
 }
@@ -188,7 +188,7 @@ void SatanList(SlgMainWork* work) {
       E().think_step = 2;
       break;
     case 2:
-      if (Slg::ScrollStep() == 0) break;
+      if (Slg::ScrollArrived("SatanProgram") == 0) break;
       S().start = Now();
       E().think_step = 3;
       break;

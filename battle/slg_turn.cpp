@@ -342,7 +342,7 @@ bool SlgCommonPhaseState(SlgMainWork* work) {
     case kSlgPhaseStart:
       if (AnyUnitInState(kUnitStateSpecial) != 0) {
         Slg::ScrollToUnit(b.state.acting_unit);
-      } else if (Slg::ScrollStep() != 0) {
+      } else if (Slg::ScrollArrived("SlgCommonPhaseState") != 0) {
         Slg::SetPhaseState(work, kSlgPhaseCommand);
       }
       if (b.event_busy == 0) CheckEvents();

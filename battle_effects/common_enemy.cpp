@@ -325,8 +325,9 @@ void GroundExplosion(SlgEffectTask* t) {
 
 // "KoumaF::Tama<i>": a shot thrown from the explosion, its path replayed from its start every
 // frame; the first to fall kKoumaSkyRaise px below the ground line makes all four land, each
-// starting its ground explosion where it stands (the explosion is given the shot's place and
-// depth now: the shot is gone on the next frame). Phase 1: landed, it ends.
+// starting its ground explosion where it stands (the explosion is given the shot's place now:
+// the shot is gone on the next frame), at depth 0, on the ground behind the units. Phase 1:
+// landed, it ends.
 void Shot(SlgEffectTask* t) {
   if (t->phase != 0) return EndChainTask(t);
   KoumaFWork& w = KoumaFW();
@@ -344,7 +345,7 @@ void Shot(SlgEffectTask* t) {
   w.ground_flag = 1;
   char name[96];
   std::snprintf(name, sizeof name, "%sChijouBakuhatsu", t->name);
-  StartChainTask(&GroundExplosion, name, KoumaAnim(8, 9), at, obj->depth, true);
+  StartChainTask(&GroundExplosion, name, KoumaAnim(8, 9), at, kKoumaGroundDepth, true);
   t->phase = 1;
 }
 

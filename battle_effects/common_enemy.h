@@ -101,6 +101,9 @@ struct EnemyNormalWork : EnemyAttackWork {
 constexpr int kKoumaShots = 4;
 // The height the explosion stands above the targets, and the fall that lands a shot (pixels).
 constexpr int32_t kKoumaSkyRaise = 176;
+// The depth of the ground explosions where the shots land: on the ground, behind the units
+// (their depths are -(y / 2)).
+constexpr int16_t kKoumaGroundDepth = 0;
 
 struct KoumaShot {
   int32_t dx;     // 16.16 pixels per frame

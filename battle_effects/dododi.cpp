@@ -70,10 +70,14 @@ constexpr int kSceneDepth = -16;  // sparkles and risers: unit depth - 16
 constexpr std::array<SlgPoint, 4> kIcicleStart{
     {{-240, -480}, {240, -480}, {240, -480}, {-240, -480}}};
 constexpr std::array<SlgPoint, 4> kIcicleVelocity{{{7, 14}, {-7, 14}, {-7, 14}, {7, 14}}};
-// The trail's half-width by frame of flight.
-constexpr int kFlightFrames = 64;
-constexpr std::array<int8_t, kFlightFrames> kTrailHalfWidth = [] {
-  std::array<int8_t, kFlightFrames> t{};
+// An icicle flies 63 frames (0 to 62), then starts again, or runs out from step 18 on. The
+// count is read as the spawns' is ("the first after 1 frame" starts when the clock reads 1): the
+// restart comes when the clock since the icicle's start reads 63.
+constexpr int kFlightFrames = 63;
+// The trail's half-width by frame of flight (the table's last entry is never reached).
+constexpr int kTrailEntries = 64;
+constexpr std::array<int8_t, kTrailEntries> kTrailHalfWidth = [] {
+  std::array<int8_t, kTrailEntries> t{};
   constexpr int8_t kRuns[][2] = {{4, 0}, {8, 2}, {8, 4}, {8, 6}, {8, 8},
                                  {8, 6}, {8, 4}, {8, 2}, {4, 0}};
   size_t i = 0;
@@ -361,7 +365,7 @@ void DrawIcicle(SpecialWork& w, int i, int32_t f) {
   const SlgPair at{FlyAxis(ic.start.x, v.x * kPx, f, ic.land.x),
                    FlyAxis(ic.start.y, v.y * kPx, f, ic.land.y)};
   BossFollow(w.icicles[static_cast<size_t>(i)], at);
-  const int32_t half = kTrailHalfWidth[static_cast<size_t>(std::clamp(f, 0, kFlightFrames - 1))];
+  const int32_t half = kTrailHalfWidth[static_cast<size_t>(std::clamp(f, 0, kTrailEntries - 1))];
   const int32_t sx = ic.start.x >> 16, sy = ic.start.y >> 16;
   const int32_t ix = at.x >> 16, iy = at.y >> 16;
   ic.trail.corners[0] = {sx + half, sy};

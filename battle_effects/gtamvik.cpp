@@ -663,7 +663,7 @@ void VisitTask(SlgEffectTask* t) {
       return;
     case kVisitScroll:
       MarkVisible(w);
-      if (Slg::ScrollStep() != 0) {
+      if (Slg::ScrollArrived("Gtamvik::Hit") != 0) {
         w.visit_phase = kVisitWait;
         w.visit_start = TimelineNow();
       }
@@ -674,7 +674,7 @@ void VisitTask(SlgEffectTask* t) {
       w.visit_phase = kVisitBack;
       return;
     default:
-      if (Slg::ScrollStep() == 0) return;
+      if (Slg::ScrollArrived("Gtamvik::Hit") == 0) return;
       LowerCount(w);
       SlgTaskEnd(t);
       return;

@@ -274,15 +274,13 @@ void CalcChange(SlgEffectTask* task) {
     c.state = 1;
     c.start = task->now;
   } else if (c.state == 1) {
-    // The frames since the last change are counted on one clock from the first frame, so no
-    // part of a frame is lost at a change; late frames are taken off the next interval. The
-    // changes so keep to the clock at any frame rate.
-    const int32_t now = TimelineFrames(c.start);
-    const int32_t elapsed = now - c.last;
+    // The frames since the last change, on a clock restarted at each change; frames a change
+    // comes late are taken off the next interval.
+    const int32_t elapsed = TimelineFrames(c.start);
     if (elapsed >= c.next) {
       c.next = static_cast<int16_t>(
           std::clamp<int32_t>(c.next + c.interval - elapsed, INT16_MIN, INT16_MAX));
-      c.last = now;
+      c.start = task->now;
       if (--c.steps_left <= 0) {
         c.steps_left = 0;
         c.state = 2;

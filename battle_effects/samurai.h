@@ -68,8 +68,7 @@ struct SamuraiChange {
   int16_t steps_left;
   int16_t interval;
   int16_t next;    // frames from the last change to the next one
-  uint32_t start;  // game clock ms of the first frame
-  int32_t last;    // frames from the first frame to the last change
+  uint32_t start;  // game clock ms of the last change (of the first frame before it)
   int16_t shown;   // the array the entries show
 };
 

@@ -63,7 +63,10 @@ class StepTask {
   void GoTo(uint8_t next) { step() = next; }
 
   GameTaskRec* record() const { return record_; }
-  GameTaskRec* owner() const { return record_->owner; }
+  // The live task it was started under, found through the list: null once that task has ended,
+  // also when another task has taken its record since. (Good for this run: a caller keeps the
+  // answer no longer than that.)
+  GameTaskRec* owner() const { return list_.Find(OwnerHandle(record_)); }
 
   // The task it was started under no longer exists. A task started without an owner never loses
   // it.

@@ -97,6 +97,7 @@ SprUnit* CTamvikSpr::BuildUnit(const char* name, std::vector<SprRec*> sprites,
   auto* unit = new SprUnit;
   unit->name = SprRecordName(name);
   unit->sprites = std::move(sprites);
+  unit->baked.assign(unit->sprites.size(), 0);
   unit->units.resize(blocks->size());
   unit->rects.resize(blocks->size());
   for (size_t j = 0; j < blocks->size(); ++j) {
@@ -572,21 +573,25 @@ int CTamvikSpr::SetAnmAlpha(SprAnm* anm, uint32_t n, BlendWord alpha) {
 
 int CTamvikSpr::BakeAnmAlpha(SprAnm* anm, uint32_t n, int32_t alpha) {
   if (anm == nullptr || n >= anm->AnmDataNum()) return 0;
+  SprUnit* unit = anm->unit;
+  if (unit == nullptr) return 1;
   CDdrawSpr& spr = Ctx().ddraw_spr;
-  // Each sprite once, though several frames show it: baking twice would scale it twice.
-  std::vector<SprRec*>& baked = bake_done_;
-  baked.clear();
+  // Each picture once while it stays loaded, though several frames show it or a second bake
+  // finds the set still loaded (another holder kept it): baking twice would scale it twice.
+  if (unit->baked.size() != unit->sprites.size()) unit->baked.assign(unit->sprites.size(), 0);
   // Each picture is blended onto itself from a copy: the engine's working surface holds it (no
   // allocation in the middle of an attack); a picture too large for it gets a sprite copy, one
   // serving every sprite of its size (CopySprite fills a copy of the same size in place).
   SprRec work;
   SprRec* copy = nullptr;
-  for (uint32_t m = 0; m < anm->animations[n].size(); ++m) {
-    std::vector<SprRec*>& sprites = bake_frame_sprites_;
-    GetAnmFrameSprites(anm, n, m, &sprites);
-    for (SprRec* sprite : sprites) {
-      if (sprite == nullptr || std::find(baked.begin(), baked.end(), sprite) != baked.end()) continue;
-      baked.push_back(sprite);
+  for (const SprAnmFrame& frame : anm->animations[n]) {
+    const SprUnitComposition* comp = Composition(unit, frame.unit, "CTamvikSpr::BakeAnmAlpha");
+    if (comp == nullptr) continue;
+    for (uint32_t e = 0; e < comp->count; ++e) {
+      const uint16_t k = comp->Entry(e)[15];
+      SprRec* sprite = GetUnitSprID(unit, k);
+      if (sprite == nullptr || unit->baked[k] != 0) continue;
+      unit->baked[k] = 1;
       platform::Surface* own = spr.GetSpriteSurface(sprite);
       if (own == nullptr) continue;
       SprRec* from = &work;
@@ -606,7 +611,6 @@ int CTamvikSpr::BakeAnmAlpha(SprAnm* anm, uint32_t n, int32_t alpha) {
     }
   }
   spr.DeleteSprite(&copy);
-  baked.clear();
   return 1;
 }
 

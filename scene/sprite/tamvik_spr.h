@@ -54,6 +54,8 @@ struct SprUnit {
   int32_t ref = 1;
   SprUnit* next = nullptr;
   std::vector<SprRec*> sprites;  // owned: deleted with the record; an entry may be null
+  // Per sprite: 1 once BakeAnmAlpha has blended its picture (a loaded picture is baked once).
+  std::vector<uint8_t> baked;
   std::vector<SprUnitComposition> units;
   std::vector<Rect> rects;  // per unit
   uint32_t SprNum() const { return static_cast<uint32_t>(sprites.size()); }
@@ -182,6 +184,8 @@ class CTamvikSpr {
                               std::vector<SprRec*>* out) const;
   int32_t GetAnmFrameNo(AnimeHandle handle) const;
   int SetAnmAlpha(SprAnm* anm, uint32_t n, BlendWord alpha);
+  // Blends every picture the frames of animation n show onto itself with the blend word alpha +
+  // 0x20000, each once while its set stays loaded (a second bake of a picture does nothing).
   int BakeAnmAlpha(SprAnm* anm, uint32_t n, int32_t alpha);
   void EnumAnime(int first) const;
 
@@ -218,10 +222,6 @@ class CTamvikSpr {
   std::array<SprUnitHandle*, kSprUnitHandleCount> free_{};
   std::array<bool, kSprUnitHandleCount> in_use_{};
   int free_top_ = 0;
-  // BakeAnmAlpha's lists, kept so that an attack that bakes in the middle of its frames
-  // allocates nothing for them.
-  std::vector<SprRec*> bake_frame_sprites_;
-  std::vector<SprRec*> bake_done_;
 };
 
 // The upper-cased (ASCII only) file name records are found by.

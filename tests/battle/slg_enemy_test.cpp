@@ -3,6 +3,7 @@
 // wait for a death action, the guard and the support action to the end of the action. Unit
 // states the commands set are moved on by hand (3 -> 1, 4 -> 8, 9/12/13 -> 0) as the state
 // handlers will; the attacker's states 5-7 run the attack frame's entries with a stub routine.
+// Under a camera held by an event, an enemy's and a player's attack and a boss's wait end.
 
 #include "battle/slg_enemy.h"
 
@@ -15,7 +16,10 @@
 
 #include "battle/battle_context.h"
 #include "battle/slg_attack.h"
+#include "battle/slg_boss_terms.h"
 #include "battle/slg_enemy_think.h"
+#include "battle/slg_geometry.h"
+#include "battle/slg_hits.h"
 #include "battle/slg_range_markers.h"
 #include "battle/slg_sys_spr.h"
 #include "battle/slg_turn.h"
@@ -215,6 +219,101 @@ TEST(EnemyGenericProgram, BadThinkDataAndUnknownStepsEndTheActionWithATrace) {
     EXPECT_TRUE(r.RunAction(10));
     EXPECT_TRUE(trace.Contains(c.trace));
     EXPECT_EQ(r.rig.battle().control.action_done, 0);
+  }
+}
+
+// ---- A held camera ----
+
+// An event may hold the camera (its lock) while actions run: the camera then neither moves nor
+// arrives. Every wait on it ends all the same, the view where it stands, each traced by name.
+struct HeldRun {
+  bool ended = false;
+  int16_t scroll_x = 0, scroll_y = 0;
+};
+constexpr int16_t kHeldX = 100, kHeldY = 300;  // units on row 40 lie below this view
+void HoldCamera() {
+  BattleContext& b = Battle();
+  b.state.scroll_x = kHeldX;
+  b.state.scroll_y = kHeldY;
+  Slg::InitCamera();
+  b.camera.lock = 1;
+}
+HeldRun Seen(bool ended) { return {ended, Battle().state.scroll_x, Battle().state.scroll_y}; }
+
+TEST(HeldCamera, AttacksAndTheWaitsOfTheirTurnsEndWhereTheViewStands) {
+  struct Case {
+    const char* name;
+    std::function<HeldRun()> run;
+    std::vector<const char*> waiters;  // traced as waiting on the held camera
+  } cases[] = {
+      {"an enemy attack, its guard and the next turn's start",
+       [] {
+         EnemyRig r(ThinkRecordBytes(1, 5, 'i'));
+         r.Add({10, 41}, {.side = 0, .character = 1, .kind = 1, .category = 0});
+         r.Actor({10, 40});
+         HoldCamera();
+         if (!r.RunAction(600)) return Seen(false);
+         const std::vector<int> expected = {kEnemyPhaseThink, kEnemyPhaseAttack, kEnemyPhaseWait,
+                                            kEnemyPhaseThink, kEnemyPhaseGuard,  kEnemyPhaseThink,
+                                            kSlgPhaseStart};
+         EXPECT_EQ(r.phases, expected);
+         EXPECT_EQ(g_stub_calls, 1);
+         // The next unit's turn starts (turn control's common step; this rig has no turn order).
+         for (int f = 0; f < 4 && r.work.step == kSlgPhaseStart; ++f) {
+           r.rig.Step();
+           SlgCommonPhaseState(&r.work);
+         }
+         return Seen(r.work.step != kSlgPhaseStart);
+       },
+       {"EnemyThinkAttack", "Slg::CmdAttack", "TamvikSlgFunc::DamageGage", "EnemyThinkGuard",
+        "SlgCommonPhaseState"}},
+      {"a player attack with its damage gauge",
+       [] {
+         board_rig::BoardRig r;
+         const uint8_t self = r.Add({10, 40}, {.side = 0, .character = 1, .kind = 1});
+         const uint8_t target = r.Add({10, 41}, {.side = 1, .character = 20, .kind = 14});
+         SlgUnit& a = board_rig::BoardRig::U(self);
+         Battle().action_table[1] = &StubRoutine;
+         Battle().state.acting_unit = self;
+         a.stats.action_bytes[0] = 30;
+         SlgSearchState& s = Battle().search;
+         const SlgUnit& t = board_rig::BoardRig::U(target);
+         const SlgPoint p = SnapPosToCell(t.x >> 16, t.y >> 16);
+         s.range_count = 1;
+         s.range_list[0] = {static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)};
+         Slg::MarkHitUnits(a);
+         SetUnitState(a, 5);
+         HoldCamera();
+         for (int f = 0; f < 400; ++f) {
+           r.rig.Step();
+           unit_state_moves::MoveStatesOn();
+           if (a.state == 0) return Seen(g_stub_calls == 1);
+         }
+         return Seen(false);
+       },
+       {"TamvikSlgFunc::DamageGage"}},
+      {"a boss's step before its attack",
+       [] {
+         board_rig::BoardRig r;
+         const uint8_t self = r.Add({10, 40}, {.side = 1, .character = 20, .kind = 23});
+         Battle().state.acting_unit = self;
+         HoldCamera();
+         Slg::ScrollToUnit(self);
+         return Seen(BossCameraArrived());
+       },
+       {"BossCameraArrived"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_stub_calls = 0;
+    testsupport::TraceCapture trace;
+    const HeldRun run = c.run();
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.scroll_x, kHeldX) << "the camera did not move";
+    EXPECT_EQ(run.scroll_y, kHeldY) << "the camera did not move";
+    for (const char* waiter : c.waiters) {
+      EXPECT_TRUE(trace.Contains(std::string(waiter) + ": the camera is held")) << waiter;
+    }
   }
 }
 

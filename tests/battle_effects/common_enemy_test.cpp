@@ -331,6 +331,7 @@ struct Chain {
   std::map<int, SlgPair> shot1;    // shot 1's frames -> its position
   std::vector<int> ground_frames;  // the rig frame each ground explosion was made
   std::vector<SlgPair> ground;     // and its place
+  std::vector<int16_t> ground_depth;  // and its depth
   int hits_made = 0, hits_ended = 0;
   int hit_count = -1, hits_recorded = -1;  // the work's counters at the end
   int state7 = -1, last_chain_end = -1;
@@ -347,6 +348,7 @@ Chain PlayChain(int type, AttackLayout layout, uint32_t step_ms = 0) {
   std::vector<bool> ground_seen(kKoumaShots, false);
   c.ground.resize(kKoumaShots);
   c.ground_frames.resize(kKoumaShots, -1);
+  c.ground_depth.resize(kKoumaShots, -1);
   const auto each = [&] {
     if (SlgEffectTask* sky = LiveTask("KoumaF::JoukuBakuhatu")) {
       const SlgAnmObj* obj = TaskObj(sky);
@@ -365,6 +367,7 @@ Chain PlayChain(int type, AttackLayout layout, uint32_t step_ms = 0) {
       if (SlgEffectTask* g = LiveTask(name.c_str()); g != nullptr && !ground_seen[i]) {
         ground_seen[i] = true;
         c.ground[i] = {TaskObj(g)->x, TaskObj(g)->y};
+        c.ground_depth[i] = TaskObj(g)->depth;
         c.ground_frames[i] = r.frames();
       }
     }
@@ -427,6 +430,8 @@ TEST(KoumaFChain, ThreeTargetsTheExplosionTheShotsTheLandingAndTheHits) {
       const SlgPair landed = KoumaShotAt(i, c.sky, 38);
       EXPECT_EQ(c.ground[i].x, landed.x) << "shot " << i;
       EXPECT_EQ(c.ground[i].y, landed.y) << "shot " << i;
+      // At depth 0, on the ground behind the units, whatever the shot's depth.
+      EXPECT_EQ(c.ground_depth[i], 0) << "shot " << i;
     }
     EXPECT_EQ(c.ground[0].y - c.sky.y, 185 * kPx + kPx / 4);
     // Four hit sequences x 4 batches (type 2: 8) x 3 targets, each ended once by itself.

@@ -582,21 +582,24 @@ TEST(DododiSpecial, IciclesFlyClampTrailAndRestartUntilStep18) {
   std::set<int> seen;
   int restart = -1;
   for (int g = launch; g < launch + 80; ++g) {
-    const int f = p.Between(launch, g);
-    if (f >= 64) {
+    if (has(g, trail(acting_screen, 0))) {
       restart = g;
       break;
     }
+    const int f = p.Between(launch, g);
     seen.insert(f);
     EXPECT_TRUE(has(g, trail(target_screen, f))) << "flight frame " << f;
   }
+  // 63 frames of flight (0 to 62), then the restart: counted as the spawns count theirs (the
+  // first "after 1 frame" starts on the frame the clock reads 1).
+  ASSERT_GT(restart, 0);
+  EXPECT_EQ(p.Between(launch, restart), 63);
   // The half-widths 0, 2, 4, 6, 0 were drawn, and flights before and after the clamp (frame 35
   // on both axes: 7 x 35 > 240, 14 x 35 > 480).
   for (int f : {0, 4, 12, 36, 60}) EXPECT_EQ(seen.count(f), 1u) << "flight frame " << f;
   EXPECT_TRUE(seen.count(33) + seen.count(34) > 0 && seen.count(36) > 0);
   EXPECT_EQ(trail(target_screen, 36)[1].y, target_screen.y >> 16) << "held at the landing point";
   // The restart: a new flight onto the acting unit's cell.
-  ASSERT_GT(restart, 0);
   for (int g = restart; g < restart + 20; ++g) {
     EXPECT_TRUE(has(g, trail(acting_screen, p.Between(restart, g)))) << "frame " << g;
   }

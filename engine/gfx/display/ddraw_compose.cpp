@@ -217,41 +217,60 @@ CDdrawFunc::FlipResult CDdrawFunc::ApplyFade() {
   return FlipResult::kShown;
 }
 
-void CDdrawFunc::BeginCover() {
+ScreenCover::Layer CDdrawFunc::CoverLayerAt(int position) const {
+  const SurfaceId id = layer_ids_[static_cast<size_t>(position)];
+  const LayerRec* rec = layers_[static_cast<size_t>(position)].get();
+  const Surface* surface = GetSurface(id);
   const Surface* back = GetSurface(SURFACE_BACK);
+  // A layer covers what its keyed copy will surely overwrite: it must be shown and copied,
+  // its pictures whole, and its view inside both its surface and the screen.
+  if (!IsVisible(id) || !IsSurfaceBlt(id) || rec == nullptr || surface == nullptr ||
+      back == nullptr || surface->IsLost() || back->IsLost() || surface->SamePixels(*back) ||
+      rec->scroll_x < 0 || rec->scroll_y < 0 ||
+      rec->scroll_x + rec->view_width > surface->width() ||
+      rec->scroll_y + rec->view_height > surface->height() || rec->screen_x < 0 ||
+      rec->screen_y < 0 || rec->screen_x + rec->view_width > kScreenWidth ||
+      rec->screen_y + rec->view_height > kScreenHeight) {
+    return {};
+  }
+  ScreenCover::Layer l;
+  l.surface = surface;
+  l.source_x = rec->scroll_x;
+  l.source_y = rec->scroll_y;
+  l.screen = {rec->screen_x, rec->screen_y, rec->screen_x + rec->view_width,
+              rec->screen_y + rec->view_height};
+  l.stamp = surface->stamp();
+  return l;
+}
+
+bool CDdrawFunc::BeginCover() {
   std::array<ScreenCover::Layer, ScreenCover::kPositions> layers{};
   const auto key = static_cast<uint16_t>(color_key_);
   bool any = false;
   for (int p = 1; p < ScreenCover::kPositions; ++p) {
-    const SurfaceId id = layer_ids_[static_cast<size_t>(p)];
-    const LayerRec* rec = layers_[static_cast<size_t>(p)].get();
-    const Surface* surface = GetSurface(id);
-    KeyBits& bits = layer_key_bits_[static_cast<size_t>(id - SURFACE_ROOT)];
-    // A layer covers what its keyed copy will surely overwrite: it must be shown and copied,
-    // its pictures whole, and its view inside both its surface and the screen.
-    if (!IsVisible(id) || !IsSurfaceBlt(id) || rec == nullptr || surface == nullptr ||
-        back == nullptr || surface->IsLost() || back->IsLost() || surface->SamePixels(*back) ||
-        rec->scroll_x < 0 || rec->scroll_y < 0 ||
-        rec->scroll_x + rec->view_width > surface->width() ||
-        rec->scroll_y + rec->view_height > surface->height() || rec->screen_x < 0 ||
-        rec->screen_y < 0 || rec->screen_x + rec->view_width > kScreenWidth ||
-        rec->screen_y + rec->view_height > kScreenHeight || !bits.Prepare(*surface, key)) {
-      continue;
-    }
-    ScreenCover::Layer& l = layers[static_cast<size_t>(p)];
+    ScreenCover::Layer l = CoverLayerAt(p);
+    if (l.surface == nullptr) continue;
+    KeyBits& bits = layer_key_bits_[static_cast<size_t>(layer_ids_[static_cast<size_t>(p)] -
+                                                        SURFACE_ROOT)];
+    if (!bits.Prepare(*l.surface, key)) continue;
     l.bits = &bits;
-    l.surface = surface;
-    l.source_x = rec->scroll_x;
-    l.source_y = rec->scroll_y;
-    l.screen = {rec->screen_x, rec->screen_y, rec->screen_x + rec->view_width,
-                rec->screen_y + rec->view_height};
+    layers[static_cast<size_t>(p)] = l;
     any = true;
   }
-  if (any) {
-    cover_.Begin(back, layers);
-  } else {
+  if (!any) {
     cover_.Stop();  // no layer covers anything: the compose draws as it always did
+    return false;
   }
+  cover_.Begin(GetSurface(SURFACE_BACK), layers);
+  cover_key_ = key;
+  return true;
+}
+
+bool CDdrawFunc::CoverWentStale() const {
+  if (static_cast<uint16_t>(color_key_) != cover_key_) return true;
+  std::array<ScreenCover::Layer, ScreenCover::kPositions> now{};
+  for (int p = 1; p < ScreenCover::kPositions; ++p) now[static_cast<size_t>(p)] = CoverLayerAt(p);
+  return cover_.WentStale(now, cover_key_);
 }
 
 int CDdrawFunc::ShowWindow() {
@@ -262,7 +281,7 @@ int CDdrawFunc::ShowWindow() {
     if (!ClearSurface(SURFACE_BACK, 0)) return 0;
   }
   // While the layers are drawn, what a layer above will overwrite is left undrawn.
-  if (use_cover_) BeginCover();
+  const bool covered = use_cover_ && BeginCover();
   struct StopCover {
     ScreenCover& cover;
     ~StopCover() { cover.Stop(); }
@@ -273,6 +292,11 @@ int CDdrawFunc::ShowWindow() {
     if (xfade_position_ == p && !XfadeBlend()) return 0;
   }
   cover_.Stop();
+  // A covering layer changed under the compose (a hook drew into it, moved or hid it): what the
+  // layers below left undrawn could show. The frame is not shown (its one-frame draws are still
+  // made, as on any frame); the request stays, so the next frame composes it whole, that layer
+  // then covering nothing.
+  const bool stale = covered && CoverWentStale();
   if (hooks_.draw_sprites && !hooks_.draw_sprites(SURFACE_BACK)) return 0;
   if (fade_level_ != 0) {
     switch (ApplyFade()) {
@@ -291,6 +315,11 @@ int CDdrawFunc::ShowWindow() {
     if (hooks_.draw_sprites && !hooks_.draw_sprites(id)) return 0;
   }
 
+  if (stale) {
+    DebugPrint("CDdrawFunc::ShowWindow: a covering layer changed during the compose, frame "
+               "composed again\n");
+    return 1;
+  }
   switch (FlipChain(true)) {
     case FlipResult::kShown:
       update_ = 0;

@@ -271,8 +271,15 @@ class CDdrawFunc {
   FlipResult ApplyFade();
   int XfadeBlend();
   int DrawLayerParts(int position, SurfaceId id);
-  // Works out what each layer position's draws will have covered by the layers above it.
-  void BeginCover();
+  // Works out what each layer position's draws will have covered by the layers above it; false
+  // when nothing is covered (the cover is then stopped).
+  bool BeginCover();
+  // Layer `position` as the compose copies it, for the cover (no key bits; a null surface when
+  // it cannot cover: hidden, not copied, lost, or its view outside its surface or the screen).
+  ScreenCover::Layer CoverLayerAt(int position) const;
+  // Whether the cover BeginCover worked out went stale during the compose
+  // (ScreenCover::WentStale, or the colour key changed).
+  bool CoverWentStale() const;
   // The compose's cover when draws onto `surface` are to consult it, else null.
   const ScreenCover* CoverFor(const platform::Surface* surface) const {
     return cover_.Applies(surface) ? &cover_ : nullptr;
@@ -317,6 +324,7 @@ class CDdrawFunc {
   // What the layers still to be copied will overwrite (engine/gfx/pixels/screen_cover.h), and
   // each layer id's opaque pixels.
   ScreenCover cover_;
+  uint16_t cover_key_ = 0;  // the colour key the cover was worked out with
   std::array<KeyBits, 5> layer_key_bits_;
   bool use_cover_ = true;
 };

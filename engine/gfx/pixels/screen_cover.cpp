@@ -144,6 +144,7 @@ bool ScreenCover::AddLayer(Layer& l, ScreenRows& covered, ScreenRows& all_key) {
 void ScreenCover::Begin(const platform::Surface* target, std::array<Layer, kPositions>& layers) {
   target_ = target;
   position_ = -1;
+  begun_ = layers;
   ScreenRows above{};
   for (int p = kPositions - 1; p >= 0; --p) {
     rows_[static_cast<size_t>(p)] = above;
@@ -173,4 +174,39 @@ const uint64_t* ScreenCover::KeyedCopyRows(const platform::Surface& source, uint
     return copy.rows.data();
   }
   return Rows();
+}
+
+bool ScreenCover::WentStale(const std::array<Layer, kPositions>& now, uint16_t key) const {
+  for (int p = 1; p < kPositions; ++p) {
+    const Layer& was = begun_[static_cast<size_t>(p)];
+    const Layer& is = now[static_cast<size_t>(p)];
+    if (was.bits == nullptr) continue;
+    const bool same_place = is.surface == was.surface && is.source_x == was.source_x &&
+                            is.source_y == was.source_y && is.screen.left == was.screen.left &&
+                            is.screen.top == was.screen.top &&
+                            is.screen.right == was.screen.right &&
+                            is.screen.bottom == was.screen.bottom;
+    if (same_place && is.surface->stamp() == was.stamp) continue;
+    // The groups only this layer covered: the positions below it left them undrawn, and no
+    // layer above it overwrites them.
+    const ScreenRows& with = rows_[static_cast<size_t>(p - 1)];
+    const ScreenRows& above = rows_[static_cast<size_t>(p)];
+    for (int y = std::max(was.screen.top, 0); y < std::min(was.screen.bottom, kScreenHeight);
+         ++y) {
+      uint64_t only = with[static_cast<size_t>(y)] & ~above[static_cast<size_t>(y)];
+      if (only == 0) continue;
+      if (!same_place) return true;
+      const int source_y = is.source_y + (y - is.screen.top);
+      if (source_y < 0 || source_y >= is.surface->height()) return true;
+      const uint16_t* row = is.surface->Row(source_y);
+      while (only != 0) {
+        const int group = std::countr_zero(only);
+        only &= only - 1;
+        const int from = is.source_x + group * kGroup - is.screen.left;
+        if (from < 0 || from + kGroup > is.surface->width()) return true;
+        if (std::find(row + from, row + from + kGroup, key) != row + from + kGroup) return true;
+      }
+    }
+  }
+  return false;
 }

@@ -94,6 +94,7 @@ class ScreenCover {
     const platform::Surface* surface = nullptr;
     int32_t source_x = 0, source_y = 0;
     Rect screen;
+    uint64_t stamp = 0;  // the surface's change stamp when the compose began
   };
 
   // Starts a compose onto `target` with the layers at positions 0-4 (bottom to top): position p
@@ -148,6 +149,12 @@ class ScreenCover {
   const uint64_t* KeyedCopyRows(const platform::Surface& source, uint16_t key, int dx,
                                 int dy) const;
 
+  // Whether what the compose begun last left undrawn may show: a layer that alone covered some
+  // groups is not copied as Begin found it (`now`: the layers as they stand, a null surface for
+  // one not copied) at the same place, or its surface changed since and holds a key pixel in such
+  // a group. Only its surface's pixels are read, and only when its stamp moved.
+  bool WentStale(const std::array<Layer, kPositions>& now, uint16_t key) const;
+
   // Bits of the groups of [left, right) (groups partly outside count), 0 <= left < right <= 640.
   static uint64_t GroupsOf(int left, int right) {
     const int first = left / kGroup, count = (right - 1) / kGroup - first + 1;
@@ -169,6 +176,7 @@ class ScreenCover {
 
   const platform::Surface* target_ = nullptr;
   int position_ = -1;
+  std::array<Layer, kPositions> begun_{};  // the layers as Begin found them
   std::array<ScreenRows, kPositions> rows_{};
   std::array<bool, kPositions> any_{};  // whether anything at a position is covered
   std::array<LayerCopy, kPositions> copies_{};

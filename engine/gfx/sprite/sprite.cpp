@@ -72,6 +72,7 @@ CDdrawSpr::CDdrawSpr(CDdrawFunc& ddraw, int mirror_blocks)
 CDdrawSpr::~CDdrawSpr() {
   DeleteAllSprite();
   DeleteAllBuffer();
+  FreeDoomedSprites();
 }
 
 // ---- Creation and the sprite list ----
@@ -164,9 +165,21 @@ int CDdrawSpr::DeleteSprite(SprRec** variable) {
   *variable = nullptr;
   if (sprite == nullptr || !UnlinkSprite(sprite)) return 0;
   RemoveEntriesOf(sprite);
+  if (walks_ != nullptr) {
+    doomed_.push_back(sprite);
+    return 1;
+  }
   ddraw_.ReleaseSurface(sprite->surface);
   delete sprite;
   return 1;
+}
+
+void CDdrawSpr::FreeDoomedSprites() {
+  for (SprRec* sprite : doomed_) {
+    ddraw_.ReleaseSurface(sprite->surface);
+    delete sprite;
+  }
+  doomed_.clear();
 }
 
 void CDdrawSpr::DeleteAllSprite() {

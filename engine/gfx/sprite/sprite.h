@@ -157,7 +157,10 @@ class CDdrawSpr {
   SprRec* CreateSpriteSys(int x, int y, platform::Surface* source, Rect source_rect);
   SprRec* CreateSpriteWork(int x, int y, platform::Surface* source, Rect source_rect, int memory);
   // Clears *sprite; when it is a live sprite, removes the entries that show it or stand on its
-  // surface, releases its surface and frees it: 1; 0 for null or an unknown sprite.
+  // surface, releases its surface and frees it: 1; 0 for null or an unknown sprite. While a
+  // buffer is being drawn (a redraw hook run by a restore inside a draw deletes it) the sprite
+  // leaves the list and its entries at once, but its record and surface are freed once the
+  // drawing is over: the draw in progress may still be reading them.
   int DeleteSprite(SprRec** sprite);
   void DeleteAllSprite();
   // Into a target of the same size: its fields and picture become the sprite's (returns the
@@ -312,6 +315,10 @@ class CDdrawSpr {
     WalkPosition* outer = nullptr;
   };
   WalkPosition* walks_ = nullptr;
+  // Sprites deleted during a walk, freed when the outermost walk ends.
+  std::vector<SprRec*> doomed_;
+  // Releases the surface of each sprite in doomed_ and frees it.
+  void FreeDoomedSprites();
 
   std::unique_ptr<SprBufferEntry[]> entries_;
   std::unique_ptr<SprBufferEntry*[]> entry_stack_;

@@ -512,5 +512,6 @@ int CDdrawSpr::DrawBufferList(SprBuffer* buffer, int ox, int oy, Surface* destin
   }
   walks_ = at.outer;
   if (buffer->surface_id == 0 && buffer->count == 0 && buffer->walks == 0) FreeBuffer(buffer);
+  if (walks_ == nullptr && !doomed_.empty()) FreeDoomedSprites();
   return visited;
 }

@@ -156,15 +156,21 @@ TEST_F(StepTaskTest, EndsWhenItsOwnerIsGone) {
     Pass();
     EXPECT_EQ(work->step, 1);
     EXPECT_EQ(work->frames, 1);
+    // The owner it is told of: the live owner, and none once that is gone (never the task that
+    // took its record).
+    const auto told = [&] { return StepTask<CountWork>(list(), record).owner(); };
+    EXPECT_EQ(told(), list().FindTask("owner"));
 
     if (c.when == When::kBetweenPasses) {
       list().DelTask(record->owner);
+      EXPECT_EQ(told(), nullptr);
       EXPECT_EQ(Pass(), Lines{"count: owner gone"});
     } else if (c.when == When::kBetweenPassesRecordReused) {
       GameTaskRec* owner = record->owner;
       list().DelTask(owner);
       list().SetTask(nullptr, &Plain, "newcomer", TaskAllocBlock(16), nullptr);
       ASSERT_EQ(list().FindTask("newcomer"), owner);
+      EXPECT_EQ(told(), nullptr);
       EXPECT_EQ(Pass(), (Lines{"count: owner gone", "newcomer"}));
       list().DelTask(owner);
     } else {

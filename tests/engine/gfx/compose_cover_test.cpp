@@ -4,7 +4,8 @@
 // pixel, with the cover as without it. A keyed layer's copy also leaves its groups of 16 pixels
 // that are all the key without reading them: frames of layers with such groups at every column
 // phase, scrolled to odd offsets and changed after the groups were found (between composes and
-// during one, by a lock and by a blit), equal the layers composed by definition.
+// during one, by a lock and by a blit), equal the layers composed by definition; a compose in
+// which a covering layer gained key pixels is not shown, and the next one is whole.
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,42 @@ TEST_P(LayerKeyGroupsTest, LayersScrolledToEveryPhaseShowTheirPixelsThroughEvery
   const std::vector<uint16_t> expected = Expected();
   ASSERT_NE(expected, before);
   ExpectShown(expected, "layers changed during the compose");
+
+  // Key pixels written during a compose over the top layer where it covered the layers below:
+  // what those left undrawn there would show. That compose shows nothing; the next one (the
+  // request kept) shows the frame whole.
+  ddraw().hooks().draw_windows = nullptr;
+  ExpectComposed("steady");
+  ExpectComposed("the top layer covers again");
+  const std::vector<uint16_t> shown = display().frame;
+  bool written = false;
+  ddraw().hooks().draw_windows = [&](SurfaceId id) {
+    if (id == SURFACE_ROOT + 1 && !written) {
+      LockAndPaint(SURFACE_ROOT + 4, InView(SURFACE_ROOT + 4, 100, 100, 400, 300), Key());
+      written = true;
+    }
+    return 1;
+  };
+  ddraw().SetUpdate(SURFACE_ALL_LAYERS, 1);
+  ASSERT_EQ(ddraw().ShowWindow(), 1);
+  ASSERT_TRUE(written);
+  ExpectShown(shown, "a compose whose cover went stale");
+  ASSERT_EQ(ddraw().ShowWindow(), 1);
+  ExpectShown(Expected(), "composed again");
+  // A layer that gains only opaque pixels keeps its cover sound: that compose is shown.
+  ExpectComposed("steady after the key pixels");
+  ExpectComposed("covering again");
+  written = false;
+  ddraw().hooks().draw_windows = [&](SurfaceId id) {
+    if (id == SURFACE_ROOT + 1 && !written) {
+      LockAndPaint(SURFACE_ROOT + 4, InView(SURFACE_ROOT + 4, 100, 100, 400, 300), opaque);
+      written = true;
+    }
+    return 1;
+  };
+  ddraw().SetUpdate(SURFACE_ALL_LAYERS, 1);
+  ASSERT_EQ(ddraw().ShowWindow(), 1);
+  ExpectShown(Expected(), "opaque pixels written during the compose");
 }
 
 }  // namespace

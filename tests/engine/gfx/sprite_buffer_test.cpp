@@ -722,6 +722,8 @@ TEST_P(OrderTest, ChangesUnderADrawLeaveWhatAWalkByTheListsLeaves) {
        }},
       {"delete the drawn entry", [this](Scene& s) { spr().DeleteBuffer(&s.c); }},
       {"delete the drawn one-frame entry", [this](Scene& s) { spr().DeleteBuffer(&s.c); }, true},
+      // The sprite being drawn goes with its entries; its picture stays until the walk is over.
+      {"delete the drawn entry's sprite", [this](Scene& s) { spr().DeleteSprite(&s.lost); }},
   };
   for (const Case& c : cases) {
     int kept_visited = 0;

@@ -375,8 +375,9 @@ TEST_F(TamvikSprTest, FrameQueriesAlphaAndListings) {
 
 // An attack bakes its cards to half strength in the middle of its frames: each picture the
 // animation shows is blended onto itself once (one its frames show twice is not halved twice),
-// as the display's blend of a copy would leave it, and a bake made again allocates nothing.
-TEST_F(TamvikSprTest, BakingBlendsEachPictureOnceAndAllocatesNothingWhenRepeated) {
+// as the display's blend of a copy would leave it, allocating nothing. A set that stays loaded
+// (another holder kept it) between two attacks is not halved again; one loaded afresh is.
+TEST_F(TamvikSprTest, BakingBlendsEachPictureOnceWhileItsSetStaysLoaded) {
   // Animation 0 shows sprite 1 in both of its frames.
   File("bake.spr", {{BoxEntry(0, 0, 0, 2, 2), BoxEntry(1, 2, 0, 2, 2)}, {BoxEntry(1, 0, 0, 2, 2)}},
        {{{0, 6}, {1, 3}}});
@@ -400,21 +401,41 @@ TEST_F(TamvikSprTest, BakingBlendsEachPictureOnceAndAllocatesNothingWhenRepeated
     sprites().DeleteSprite(&source);
     want.push_back(blended);
   }
-  EXPECT_EQ(spr().BakeAnmAlpha(anm, 0, kAlpha), 1);
-  for (size_t i = 0; i < want.size(); ++i) {
-    SCOPED_TRACE(i);
-    const platform::Surface* got = anm->unit->sprites[i]->surface;
-    const platform::Surface* expected = want[i]->surface;
+  // The pixels of the set's pictures that differ from the expected ones.
+  const auto differing = [&](const SprAnm* set) {
     int differ = 0;
-    for (int y = 0; y < got->height(); ++y) {
-      for (int x = 0; x < got->width(); ++x) differ += got->Row(y)[x] != expected->Row(y)[x] ? 1 : 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+      const platform::Surface* got = set->unit->sprites[i]->surface;
+      const platform::Surface* expected = want[i]->surface;
+      for (int y = 0; y < got->height(); ++y) {
+        for (int x = 0; x < got->width(); ++x) {
+          differ += got->Row(y)[x] != expected->Row(y)[x] ? 1 : 0;
+        }
+      }
     }
-    EXPECT_EQ(differ, 0);
-    sprites().DeleteSprite(&want[i]);
-  }
-  const uint64_t before = counting_new::ThreadAllocations();
+    return differ;
+  };
+  uint64_t before = counting_new::ThreadAllocations();
   EXPECT_EQ(spr().BakeAnmAlpha(anm, 0, kAlpha), 1);
   EXPECT_EQ(counting_new::ThreadAllocations() - before, 0u);
+  EXPECT_EQ(differing(anm), 0);
+  // A second holder keeps the set loaded; the next attack bakes it again.
+  SprAnm* held = TamvikFunc::LoadAnmFile("bake.spr");
+  ASSERT_EQ(held, anm);
+  EXPECT_EQ(TamvikFunc::ReleaseAnmFile(anm), 1);
+  anm = held;
+  before = counting_new::ThreadAllocations();
+  EXPECT_EQ(spr().BakeAnmAlpha(anm, 0, kAlpha), 1);
+  EXPECT_EQ(counting_new::ThreadAllocations() - before, 0u);
+  EXPECT_EQ(differing(anm), 0) << "halved once only";
+  // Released by all and loaded again: fresh pictures, baked once more.
+  EXPECT_EQ(TamvikFunc::ReleaseAnmFile(anm), 1);
+  anm = TamvikFunc::LoadAnmFile("bake.spr");
+  ASSERT_NE(anm, nullptr);
+  EXPECT_NE(differing(anm), 0);
+  EXPECT_EQ(spr().BakeAnmAlpha(anm, 0, kAlpha), 1);
+  EXPECT_EQ(differing(anm), 0);
+  for (SprRec*& w : want) sprites().DeleteSprite(&w);
   EXPECT_EQ(TamvikFunc::ReleaseAnmFile(anm), 1);
 }
 
