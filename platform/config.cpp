@@ -156,6 +156,11 @@ std::map<std::string, std::string> ParseConfigText(std::string_view text,
                                 "; ignored");
           continue;
         }
+        // The display has two pixel layouts; any other number would silently mean the default.
+        if (lower == "pixel format" && n != 565 && n != 555) {
+          note(line_number, Quote(key) + " takes 565 or 555, not " + Quote(value) + "; ignored");
+          continue;
+        }
         break;
       }
       case ConfigKeyKind::kSwitch: {

@@ -9,7 +9,7 @@
 // a key wins. The keys the program knows and their kinds of value are listed in ConfigKeyKind;
 // a line the reader cannot use is reported with its line number (ParseConfigText's notes) and
 // ignored, so the key keeps its default:
-//   - numbers are whole decimal numbers ("0555" is 555);
+//   - numbers are whole decimal numbers ("0555" is 555); the pixel format is 565 or 555;
 //   - switches are 1/0, yes/no, true/false or on/off in any case;
 //   - drive lines are as ParseDriveSetting (platform/files.h) reads them;
 //   - an unknown key is reported once (the commonest mistake is a misspelt key), a line without

@@ -37,7 +37,7 @@ namespace {
 // One line each: the message window holds 19 wide characters a line.
 const char* const kExtraMessages[2] = {
     "這是樣本的場景，全由我們自己做的。",
-    "按決定鍵結束場景，回到標題。",
+    "選擇特典或小遊戲，最後一項結束場景。",
 };
 const char* const kNewGameMessages[2] = {
     "新的遊戲從這裡開始。",
@@ -48,11 +48,12 @@ const char* const kAfterBattleMessages[2] = {
     "接著是特典場景，結束後回到標題。",
 };
 
-// The extra scene's choices, messages 3-8 of its table (no voice): the end, the extras' tests
-// or the minigames in free play; which test; which group of minigames; which game of a group.
+// The extra scene's choices, messages 3-8 of its table (no voice): the extras' tests, the
+// minigames in free play or the end (last, so that decide pressed through the scene goes on);
+// which test; which group of minigames; which game of a group.
 constexpr uint16_t kExtraChoiceFirst = 3;
 const char* const kExtraChoices[6] = {
-    "不看特典，結束場景$$看特典$$自由遊玩小遊戲",
+    "看特典$$自由遊玩小遊戲$$不看特典，結束場景",
     "影片測試$$音樂測試$$圖片測試",
     "游泳、打掃、料理$$拉霸、迷路、射擊$$花牌、花牌大廳",
     "游泳$$打掃$$料理",
@@ -686,8 +687,8 @@ void MinigameChoice(ScriptWriter& w, uint16_t message, const std::vector<uint16_
 }
 
 // The extra scenario (scene 0x0109; ADV byte 40 is set in it, so its minigames play in free
-// play): its two messages, then the choice of the end, the extras' tests (A[0] = 1 movie,
-// 2 sound, 3 picture for SPECIAL 16) or the minigames, which come back to the choice.
+// play): its two messages, then the choice of the extras' tests (A[0] = 1 movie, 2 sound,
+// 3 picture for SPECIAL 16), the minigames, which come back to the choice, or the end.
 std::vector<uint8_t> ExtraSceneScript() {
   ScriptWriter w;
   w.Command(kOpWall, {Lit(1)});
@@ -703,7 +704,7 @@ std::vector<uint8_t> ExtraSceneScript() {
   const ScriptLabel games = w.NewLabel();
   w.Bind(choice);
   w.Command(kOpSelect, {Lit(kExtraChoiceFirst)});
-  w.Switch(0x2C, A(0), {end, end, tests, games});
+  w.Switch(0x2C, A(0), {end, tests, games, end});
   w.Goto(end);
   w.Bind(tests);
   w.Command(kOpSelect, {Lit(kExtraChoiceFirst + 1)});
@@ -720,7 +721,7 @@ std::vector<uint8_t> ExtraSceneScript() {
     MinigameChoice(w, static_cast<uint16_t>(kExtraChoiceFirst + 3 + k), rows[k], choice);
   }
   w.Bind(end);
-  w.Command(kOpMacroend);
+  Macroend(w);
   return w.Bytes();
 }
 
@@ -833,15 +834,100 @@ void WriteEyecatch(Out& out, Glyphs& g) {
   out.Write("tamvik1/icatch/ic01.spr", AnimationsOf(faces, 30));
 }
 
-void WriteMovies(Out& out, const SampleOptions& options) {
+// ---- The movies: drawn scenes of the sample's own ----
+
+// The movies are of the size of the game's own, whose edges the game trims: on the whole screen
+// it shows x 16-335 (4 to 3), in the scene's picture area x 30-321 and y 39-198 (2 to 1).
+constexpr int kMovieW = 352;
+constexpr int kMovieH = 240;
+
+// A canvas as the movie encoder takes a picture: RGB rows, 8 bits a channel.
+void CanvasRgb(const Canvas& c, std::vector<uint8_t>& rgb) {
+  const std::vector<SprRgb>& colours = c.colours();
+  uint8_t* p = rgb.data();
+  for (int y = 0; y < c.height(); ++y) {
+    for (int x = 0; x < c.width(); ++x, p += 3) {
+      const SprRgb& k = colours[c.At(x, y)];
+      p[0] = static_cast<uint8_t>(k.r << 3 | k.r >> 2);
+      p[1] = static_cast<uint8_t>(k.g << 3 | k.g >> 2);
+      p[2] = static_cast<uint8_t>(k.b << 3 | k.b >> 2);
+    }
+  }
+}
+
+// The maker's logo: the logo card's colours, a gold disc growing behind the name (drawn once on
+// a keyed canvas of its own and put over each picture).
+struct LogoMovie {
+  Canvas backdrop{kMovieW, kMovieH, {{0, 0, 0}}};
+  Canvas name{kMovieW, kMovieH, {{0, 0, 0}}};
+  uint8_t gold = 0;
+  std::vector<uint8_t> name_colours;  // the name's colours in the backdrop's table
+
+  explicit LogoMovie(Glyphs& g) {
+    backdrop.Gradient(0, kMovieH, backdrop.Ramp(kLogoTop, kLogoBottom, 32), 32);
+    gold = backdrop.Colour(kGold);
+    name.OutlinedText(g, (kMovieW - Canvas::TextWidth("TAMVIK", 2)) / 2, kMovieH / 2 - 24,
+                      "TAMVIK", name.Colour(kWhite), name.Colour(kInk), 2);
+    for (const SprRgb& c : name.colours()) name_colours.push_back(backdrop.Colour(c));
+  }
+  Canvas Picture(int n, int frames) const {
+    Canvas c = backdrop;
+    c.Disc(kMovieW / 2, kMovieH / 2, 24 + 72 * n / std::max(1, frames - 1), gold);
+    for (int y = 0; y < kMovieH; ++y) {
+      for (int x = 0; x < kMovieW; ++x) {
+        const uint8_t v = name.At(x, y);
+        if (v != 0) c.Put(x, y, name_colours[v]);
+      }
+    }
+    return c;
+  }
+};
+
+// The opening's town at dawn, under the title's sky: the sun behind the hills, the houses, laid
+// out in the part the picture area shows.
+Canvas OpeningBackdrop() {
+  Canvas c(kMovieW, kMovieH, {{0, 0, 0}});
+  c.Gradient(0, kMovieH, c.Ramp(kTitleTop, kTitleBottom, 48), 48);
+  c.Disc(262, 96, 26, c.Colour({31, 26, 12}));
+  const uint8_t hill = c.Colour({6, 14, 10});
+  c.Ellipse(90, 196, 180, 62, hill);
+  c.Ellipse(300, 200, 160, 46, hill);
+  c.Rect(0, 176, kMovieW, kMovieH, c.Colour({12, 10, 7}));  // the square
+  const uint8_t roof = c.Colour({18, 6, 6});
+  const uint8_t wall = c.Colour({24, 22, 18});
+  const uint8_t door = c.Colour({10, 6, 3});
+  for (int k = 0; k < 4; ++k) {
+    const int x = 40 + k * 74;
+    const int y = 140 + (k % 2) * 6;
+    c.Rect(x, y, x + 44, 178, wall);
+    c.Rect(x + 16, y + 16, x + 28, 178, door);
+    c.Polygon({{x - 6, y}, {x + 22, y - 20}, {x + 50, y}}, roof);
+  }
+  return c;
+}
+
+// The opening's picture n of `frames`: the hero walking across the square, left to right.
+Canvas OpeningPicture(const Canvas& backdrop, int n, int frames) {
+  Canvas c = backdrop;
+  const int x = 36 + (kMovieW - 108) * n / std::max(1, frames - 1);
+  const int step = (n / 6) % 2;  // the stride: a small bob every few pictures
+  DrawPerson(c, x, 124 - step, 30, 66, {{14, 8, 4}, {31, 24, 19}, {8, 12, 24}});
+  return c;
+}
+
+void WriteMovies(Out& out, Glyphs& g, const SampleOptions& options) {
   std::error_code ec;
   fs::create_directories(out.Path("Movie"), ec);
   std::string error;
   platform::ffmpeg::TestMovieOptions logo;
-  logo.width = 160;
-  logo.height = 120;
+  logo.width = kMovieW;
+  logo.height = kMovieH;
   logo.frames = 50;
   logo.sample_rate = 22050;
+  const LogoMovie maker(g);
+  logo.pictures = [&maker, &logo](int n, std::vector<uint8_t>& rgb) {
+    CanvasRgb(maker.Picture(n, logo.frames), rgb);
+  };
   if (!platform::ffmpeg::WriteTestMovie(out.Path("Movie/Vexlogo.mpg").string(), logo, &error)) {
     out.Fail("Vexlogo.mpg: " + error);
     return;
@@ -849,6 +935,10 @@ void WriteMovies(Out& out, const SampleOptions& options) {
   platform::ffmpeg::TestMovieOptions opening = logo;
   opening.frames = options.opening_pictures;
   opening.tone_start = 0.5;
+  const Canvas backdrop = OpeningBackdrop();
+  opening.pictures = [&backdrop, &opening](int n, std::vector<uint8_t>& rgb) {
+    CanvasRgb(OpeningPicture(backdrop, n, opening.frames), rgb);
+  };
   if (!platform::ffmpeg::WriteTestMovie(out.Path("Movie/Movie000.mpg").string(), opening, &error)) {
     out.Fail("Movie000.mpg: " + error);
   }
@@ -893,7 +983,7 @@ bool WriteAll(const fs::path& dir, const SampleOptions& options, std::string* er
   WriteEyecatch(out, glyphs);
   WriteBattle(out, glyphs);
   WriteMinigames(out, glyphs);
-  WriteMovies(out, options);
+  WriteMovies(out, glyphs, options);
   return out.ok();
 }
 
@@ -1003,6 +1093,13 @@ uint32_t SampleWindowColour() { return SprColourRef(kWindowBody); }
 uint32_t SampleCaptionColour() { return SprColourRef(kCaptionStrip); }
 uint32_t SamplePromptColour() { return SprColourRef(kPromptColour); }
 uint32_t SampleLogoFrameColour() { return SprColourRef(kLogoFrame); }
+
+bool WriteSampleMovies(const std::string& dir, const SampleOptions& options, std::string* error) {
+  Out out{fs::path(dir), error};
+  Glyphs glyphs(options.raster);
+  WriteMovies(out, glyphs, options);
+  return out.ok();
+}
 
 bool WriteSampleData(const std::string& dir, const SampleOptions& options, std::string* error) {
   const fs::path target = fs::absolute(fs::path(dir)).lexically_normal();

@@ -97,6 +97,11 @@ struct SampleOptions {
 // touched then), or when a file cannot be written or a movie cannot be encoded.
 bool WriteSampleData(const std::string& dir, const SampleOptions& options, std::string* error);
 
+// The sample's movies alone (Movie/Vexlogo.mpg and Movie/Movie000.mpg), written into `dir` as
+// WriteSampleData writes them, for the tests of what they show. False with the reason when one
+// cannot be encoded.
+bool WriteSampleMovies(const std::string& dir, const SampleOptions& options, std::string* error);
+
 // The double-byte codes of the sample's font (ascending, at most 3000): the program's own messages
 // first (ProgramMessageTexts), then the sample's texts, then the extra texts, as long as room is
 // left.

@@ -291,7 +291,8 @@ std::vector<std::string> SampleTraceFaults(const TraceCapture& trace) {
                        lower.find("not found") != std::string::npos ||
                        lower.find("fail") != std::string::npos ||
                        lower.find("falid") != std::string::npos ||
-                       lower.find(" cut ") != std::string::npos;
+                       lower.find(" cut ") != std::string::npos ||
+                       lower.find("decode error") != std::string::npos;
     if (!fault) continue;
     const bool players_own = lower.find("save\\key.dat") != std::string::npos ||
                              lower.find("save\\minigame.dat") != std::string::npos ||
@@ -346,6 +347,10 @@ bool SampleRoad::PlaySceneToTitle() {
   if (!UntilMode(30, 300) || !UntilOpened("0001.wav", 300)) return false;  // the first message
   d.Run(40);  // typed (100 ms a character)
   if (!UntilShown("message window", SampleWindowColour(), 600)) return false;
+  if (!PressUntil(kGameKey0, "the choice", [] { return ChoiceOpen(); }, 1500, 30) ||
+      !Choose("the end", 3)) {
+    return false;
+  }
   if (!PressUntil(kGameKey0, "the title again", [this] { return Mode() == 4; }, 1500, 30)) {
     return false;
   }

@@ -28,8 +28,9 @@ struct SaveMenuExtra;
 namespace testsupport {
 
 // Traced lines that report a file missing, cut or failing ("no file", "not found", "Fail",
-// "cut"), but for the player's own files that need not exist yet (the key assignment, empty
-// save slots, the minigames' rankings before the first game).
+// "cut") or a script that could not be read on ("Decode Error"), but for the player's own files
+// that need not exist yet (the key assignment, empty save slots, the minigames' rankings before
+// the first game).
 std::vector<std::string> SampleTraceFaults(const TraceCapture& trace);
 
 // Copies the sample install directory into a game tree's install directory.
@@ -110,8 +111,9 @@ class SampleRoad {
   void ChooseRow(int downs);
   // From the title menu: a new game, until its first message shows (frame `frame`).
   bool StartANewGame(const std::string& frame);
-  // The extra scene's first message typed (frame "message window"), decide until the title is
-  // back (frame "title again").
+  // The extra scene's first message typed (frame "message window"), decide until its choice
+  // opens, its last line (the end) chosen, then decide until the title is back (frame "title
+  // again").
   bool PlaySceneToTitle();
 
   // Opened paths the files seam could not find (the optional key assignment and the empty slots

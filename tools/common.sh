@@ -7,10 +7,13 @@ TAMVIK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 TAMVIK_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev
+  libsdl2-dev libx11-dev
   libhwy-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 )
+# The one test that runs the program on a real X server (tests/platform/sdl/box_answer_test.cpp):
+# a private Xvfb, and the XTEST library it presses keys with.
+TAMVIK_PACKAGES+=(xvfb libxtst6)
 # ---- The sample install directory's glyph fonts (tools/make_sample_data rasterises them) ----
 TAMVIK_PACKAGES+=(libfreetype-dev fonts-arphic-ukai)
 # ---- end of the sample install directory ----

@@ -191,13 +191,22 @@ bool SetUpVideo(Writer& w, const TestMovieOptions& shape, std::string* error) {
 
 bool EncodePicture(Writer& w, const TestMovieOptions& shape, int n, std::string* error) {
   std::vector<uint8_t> rgb(static_cast<size_t>(shape.width) * shape.height * 3);
-  for (int y = 0; y < shape.height; ++y) {
-    for (int x = 0; x < shape.width; ++x) {
-      const uint32_t c = TestMoviePixel(shape, n, x, y);
-      uint8_t* p = rgb.data() + (static_cast<size_t>(y) * shape.width + x) * 3;
-      p[0] = static_cast<uint8_t>(c >> 16);
-      p[1] = static_cast<uint8_t>(c >> 8);
-      p[2] = static_cast<uint8_t>(c);
+  if (shape.pictures) {
+    const size_t size = rgb.size();
+    shape.pictures(n, rgb);
+    if (rgb.size() != size) {
+      *error = "picture " + std::to_string(n) + " is not of the movie's size";
+      return false;
+    }
+  } else {
+    for (int y = 0; y < shape.height; ++y) {
+      for (int x = 0; x < shape.width; ++x) {
+        const uint32_t c = TestMoviePixel(shape, n, x, y);
+        uint8_t* p = rgb.data() + (static_cast<size_t>(y) * shape.width + x) * 3;
+        p[0] = static_cast<uint8_t>(c >> 16);
+        p[1] = static_cast<uint8_t>(c >> 8);
+        p[2] = static_cast<uint8_t>(c);
+      }
     }
   }
   if (Av().av_frame_make_writable(w.frame) < 0) return false;

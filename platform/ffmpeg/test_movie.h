@@ -1,8 +1,8 @@
 #pragma once
 // A small MPEG-1 movie made with FFmpeg's own encoders, for tests and for watching the movie path
-// work: MPEG-1 video of a known pattern and MPEG layer 2 sound of a known tone, in an MPEG-1
-// system stream (".mpg"); or the same with MPEG-2 video in an MPEG-2 program stream. Nothing in it
-// comes from anywhere else.
+// work: MPEG-1 video of a known pattern (or of pictures the caller draws) and MPEG layer 2 sound
+// of a known tone, in an MPEG-1 system stream (".mpg"); or the same with MPEG-2 video in an
+// MPEG-2 program stream. Nothing in it comes from anywhere else.
 //
 // The pattern of picture n (colours as 0xRRGGBB):
 //   left half, top: grey of level TestMovieGrey(n);
@@ -13,6 +13,7 @@
 // full scale, on every channel.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct TestMovieOptions {
   // An MPEG-1 video elementary stream (".m1v"): pictures only, no system layer and no time
   // stamps (needs mpeg2 and sound off).
   bool elementary = false;
+  // Pictures of one's own in place of the pattern: fills picture n, `width` x `height` pixels
+  // row by row, 3 bytes (red, green, blue) a pixel, in a buffer of that size.
+  std::function<void(int n, std::vector<uint8_t>& rgb)> pictures;
 };
 
 constexpr uint32_t kTestMovieRed = 0xDC1E1E;

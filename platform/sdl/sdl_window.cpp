@@ -17,9 +17,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/sdl/sdl_x11.h"
+
 namespace platform::sdl {
 
 namespace {
+
+// Termination signals received (the handler only counts them: that is all a handler may do).
+std::atomic<unsigned> g_termination_signals{0};
+
+void OnTerminationSignal(int /*signal*/) { g_termination_signals.fetch_add(1); }
 
 // Longest single wait inside WaitEvent: a posted event whose wake-up could not be queued is still
 // seen this soon.
@@ -142,6 +149,14 @@ MemoryFigures ReadMemoryFigures() {
 SdlWindow::SdlWindow() : SdlWindow(Options{}) {}
 
 SdlWindow::SdlWindow(Options options) : options_(std::move(options)) {
+  terminations_taken_.store(g_termination_signals.load());
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, &previous_sigterm_);
+  ::sigaction(SIGINT, &action, &previous_sigint_);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) {
     events_ready_ = true;
     wake_type_ = SDL_RegisterEvents(1);
@@ -156,6 +171,8 @@ SdlWindow::~SdlWindow() {
   if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (events_ready_) SDL_QuitSubSystem(SDL_INIT_EVENTS);
   if (lock_fd_ >= 0) ::close(lock_fd_);  // closing the file releases the lock
+  ::sigaction(SIGINT, &previous_sigint_, nullptr);
+  ::sigaction(SIGTERM, &previous_sigterm_, nullptr);
 }
 
 std::string SdlWindow::DefaultLockPath() {
@@ -329,7 +346,20 @@ bool SdlWindow::Translate(const SDL_Event& event, Event& out) {
   }
 }
 
+bool SdlWindow::TerminationPending() const {
+  return g_termination_signals.load() != terminations_taken_.load();
+}
+
+bool SdlWindow::TakeTermination(Event& out) {
+  const unsigned received = g_termination_signals.load();
+  if (received == terminations_taken_.load()) return false;
+  terminations_taken_.store(received);
+  out = {EventKind::kSysKeyDown, kVkF4};
+  return true;
+}
+
 bool SdlWindow::PollEvent(Event& out) {
+  if (TakeTermination(out)) return true;
   if (TakePosted(out)) return true;
   if (!events_ready_) return false;
   SDL_Event event;
@@ -386,10 +416,14 @@ void SdlWindow::MessageBox(bool owned, const std::string& text, const std::strin
   if (IsHeadlessDriver(driver)) return;  // nobody could answer it: taken as OK
   SDL_Window* parent = owned ? window_ : nullptr;
   std::vector<BoxTextLine> lines;
-  if (video_ready_ && BoxLinesWithGlyphs(text, lines) && ShowGlyphBox(parent, caption, lines)) return;
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent) != 0) {
-    std::fprintf(stderr, "tamvik: the message box could not be shown: %s\n", SDL_GetError());
+  if (!(video_ready_ && BoxLinesWithGlyphs(text, lines) && ShowGlyphBox(parent, caption, lines))) {
+    const ForeignBoxWatch watch(caption, [this] { return TerminationPending(); });
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent) !=
+        0) {
+      std::fprintf(stderr, "tamvik: the message box could not be shown: %s\n", SDL_GetError());
+    }
   }
+  GiveKeyboard(window_);  // back to the game, which a bare X server would leave without it
 }
 
 namespace {
@@ -493,6 +527,7 @@ bool SdlWindow::ShowGlyphBox(SDL_Window* parent, const std::string& caption,
   }
   if (parent != nullptr) SDL_SetWindowModalFor(box, parent);
   SDL_RaiseWindow(box);
+  GiveKeyboard(box);
   const uint32_t id = SDL_GetWindowID(box);
   const auto draw = [&] {
     SDL_RenderClear(renderer);
@@ -500,11 +535,13 @@ bool SdlWindow::ShowGlyphBox(SDL_Window* parent, const std::string& caption,
     SDL_RenderPresent(renderer);
   };
   draw();
-  // Until OK: Enter, Space or Escape, a click on the button, or the box closed. The game waits
-  // meanwhile, as for any modal box: its keys and clicks are dropped; a quit request and the
-  // other windows' window events are handed on afterwards.
+  // Until OK: Enter, Space or Escape, a click on the button, or the box closed; a termination
+  // signal closes it too (the event loop takes the signal afterwards). The game waits meanwhile,
+  // as for any modal box: its keys and clicks are dropped; a quit request and the other windows'
+  // window events are handed on afterwards.
   std::vector<SDL_Event> kept;
   for (bool open = true; open;) {
+    if (TerminationPending()) break;
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, 100) == 0) {
       draw();

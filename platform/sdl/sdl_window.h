@@ -10,6 +10,10 @@
 // messages go before input. Every SDL event pumped here is also handed to the event listeners,
 // for the services that read keyboard and mouse events.
 //
+// Termination signals (SIGTERM, SIGINT) are the program's own, not SDL's: each is taken as the
+// window system's close request, also while a box is up, which it closes first (SDL's handlers
+// would only queue an event that nobody reads while a box waits for its answer).
+//
 // The display test refuses SDL's stand-in drivers ("offscreen", "dummy": no picture anywhere)
 // unless the user named that driver in SDL_VIDEODRIVER.
 //
@@ -18,6 +22,9 @@
 //
 // This header includes no SDL header: the SDL types are only declared.
 
+#include <signal.h>
+
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -61,7 +68,9 @@ class SdlWindow final : public Window {
   // Shows a message box (none under the dummy video driver) and always writes the caption and
   // text to stderr, so that a start from a terminal shows why the program ended. A box whose
   // every line the program's glyphs draw (Window::SetBoxGlyphs) is a small window of its own
-  // drawn with them; any other is SDL's message box.
+  // drawn with them; any other is SDL's message box. Either holds the keyboard while it is up,
+  // also without a window manager (then the game window takes it back afterwards), and a
+  // termination signal closes it.
   void MessageBox(bool owned, const std::string& text, const std::string& caption) override;
   // Writes "tamvik: <text>" to stderr.
   void Report(const std::string& text) override;
@@ -91,6 +100,10 @@ class SdlWindow final : public Window {
 
  private:
   bool TakePosted(Event& out);
+  // A termination signal not yet taken: whether there is one; Take also takes it as the close
+  // request (several at once are one).
+  bool TerminationPending() const;
+  bool TakeTermination(Event& out);
   // The box drawn with the program's glyphs, shown until OK (Enter, Space, Escape, the button, or
   // the box closed); false when it cannot be made.
   bool ShowGlyphBox(SDL_Window* parent, const std::string& caption,
@@ -106,6 +119,9 @@ class SdlWindow final : public Window {
   SDL_Renderer* renderer_ = nullptr;
   bool cursor_visible_ = true;
   int lock_fd_ = -1;
+  std::atomic<unsigned> terminations_taken_{0};
+  struct sigaction previous_sigterm_ {};
+  struct sigaction previous_sigint_ {};
 
   std::mutex posted_mutex_;
   std::deque<Event> posted_;

@@ -59,6 +59,10 @@ void FillExtrasVariables() {
 }  // namespace
 
 GameTaskRec* CTamvikMacro::StartScene() {
+  // What stopped an earlier scene (an end command whose operand the script cut off, too) is not
+  // this one's: cleared now, since the controller asks for an error from its next frame on,
+  // before the scene start's first step has run.
+  ClearDecodeError();
   auto* work = TaskNewBlock<TaskWork>();
   CGameTask& list = Ctx().game_task;
   if (list.SetTask(nullptr, &CTamvikMacro::DecodeMacro, kDecodeMacroName, work, nullptr) == 0) {
@@ -178,8 +182,6 @@ void CTamvikMacro::SceneStartStep(GameTaskRec* task) {
     case 0: {
       ddraw.CaptureLayers(SURFACE_TEXT, SURFACE_XFADE);
       DebugPrint("Decode Macro Begin\n");
-      // What stopped an earlier scene is not this one's.
-      ClearDecodeError();
       shown_face = 0;
       shown_chara = 99;
       continue_flag = 1;

@@ -224,7 +224,8 @@ class CTamvikMacro {
   // The decode task's steps: 0-2 the scene start, 3 decoding, kSceneStartFailed a scene whose
   // script could not be loaded (nothing more runs).
   static constexpr uint8_t kSceneStartFailed = 99;
-  // Starts the decode task (no owner) at the scene start (step 0). Null when the list refuses.
+  // Starts the decode task (no owner) at the scene start (step 0), the error state of the scene
+  // before cleared. Null when the list refuses.
   GameTaskRec* StartScene();
   // Ends the decode task and every task under it (command tasks and what they started, whether
   // or not they check their owner), releases the interpreter's timers; continue flag 0.

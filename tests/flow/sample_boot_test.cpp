@@ -21,6 +21,7 @@
 #include "engine/gfx/display/ddraw_func.h"
 #include "flow/tamvik_bup.h"
 #include "flow/tamvik_omake.h"
+#include "flow/tamvik_open.h"
 #include "game/game_context.h"
 #include "game/macro_vars.h"
 #include "game/save_files.h"
@@ -37,7 +38,9 @@ namespace fs = std::filesystem;
 using testsupport::ProgramDriver;
 using testsupport::SampleRoad;
 
-TEST(SampleBoot, BootsToTheExtraSceneAndBackToTheTitle) {
+// The extra scenario from the title, played to its end, and from the title again: each time the
+// scene starts with the state the title sets, whatever the scene before it left.
+TEST(SampleBoot, BootsToTheExtraSceneAndBackToTheTitleTwice) {
   SampleRoad run(TAMVIK_SAMPLE_DIR);
   ASSERT_TRUE(run.BootToTitleMenu());
   EXPECT_EQ(run.modes, (std::vector<int>{0, 11, 12, 15, 16, 5, 6, 3, 4}));
@@ -48,6 +51,17 @@ TEST(SampleBoot, BootsToTheExtraSceneAndBackToTheTitle) {
   EXPECT_NE(fs::last_write_time(run.system_dat), run.system_dat_time);  // stage clear
   EXPECT_TRUE(run.Opened("0002.wav"));  // the second message's voice
   EXPECT_EQ(run.NotFound(), std::vector<std::string>{});
+
+  ASSERT_TRUE(run.PressUntil(
+      kGameKey3, "the menu again", [&run] { return run.TitleStep() == CTamvikOpen::kMenuLoop; },
+      1200, 20));
+  run.d.Run(20);
+  run.ChooseRow(2);
+  ASSERT_TRUE(run.PlaySceneToTitle());
+  const std::vector<int> tail(run.modes.begin() + 14, run.modes.end());
+  EXPECT_EQ(tail, (std::vector<int>{29, 30, 32, 3, 4}));
+  EXPECT_TRUE(run.d.host_window().boxes.empty());
+  EXPECT_TRUE(run.TraceFaults().empty()) << run.TraceFaults().front();
 }
 
 // A damaged scene script or message table of the install: the scene that meets it names the file
@@ -147,7 +161,7 @@ bool OpenExtrasTest(SampleRoad& run, int test) {
                       30)) {
     return false;
   }
-  return run.Choose("\"看特典\"", 2) && run.Choose("the test", test);
+  return run.Choose("\"看特典\"", 1) && run.Choose("the test", test);
 }
 
 TEST(SampleBoot, TheExtraScenesChoiceOpensTheSoundTestAndCancelEndsTheScene) {
@@ -291,10 +305,13 @@ TEST(SampleBoot, TheNewGamesBattleIsWonByTheInputScriptAndTheRoadEndsAtTheTitle)
   ASSERT_TRUE(run.UntilMode(35, 300)) << ::testing::PrintToString(run.modes);
   EXPECT_EQ(GetSystemData()->battleLost(), 0u);
   // The stage clear's offer to save: go on. The scene after the battle says its two messages and
-  // goes on to the extras scene; decide through it (its choice's first line ends it) until the
-  // title is back.
+  // goes on to the extras scene; decide through it to its choice, whose last line ends it, then
+  // until the title is back.
   ASSERT_TRUE(run.AnswerTheSaveOffer(2));
   ASSERT_TRUE(run.d.RunUntil(testsupport::TraceContains("scene=0100 next=0101"), 600));
+  ASSERT_TRUE(run.PressUntil(
+      kGameKey0, "the extras' choice", [] { return SampleRoad::ChoiceOpen(); }, 3000, 30));
+  ASSERT_TRUE(run.Choose("the end", 3));
   ASSERT_TRUE(run.PressUntil(kGameKey0, "the title again", [&run] { return run.Mode() == 4; },
                              3000, 30))
       << ::testing::PrintToString(run.modes);

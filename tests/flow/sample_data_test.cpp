@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/gfx/text/text_big5.h"
+#include "platform/ffmpeg/test_movie.h"
 #include "platform/little_endian.h"
 #include "testsupport/program_messages.h"
 #include "testsupport/sample_data.h"
@@ -156,6 +158,48 @@ TEST(SampleData, PrintedTextsAreFullWidthAndEveryCharacterIsInTheFont) {
       ++i;
     }
   }
+}
+
+// The opening movie (which the movie test plays too) is a drawn scene of the sample's own that
+// moves: the title's sky at its top, no test card, and its last picture is not its first.
+TEST(SampleData, TheOpeningMovieIsADrawnSceneThatMoves) {
+  testsupport::TempTree tree;
+  testsupport::SampleOptions options;
+  options.opening_pictures = 25;
+  std::string error;
+  ASSERT_TRUE(testsupport::WriteSampleMovies(tree.Path("sample"), options, &error)) << error;
+  platform::ffmpeg::ConvertedPictures pictures;
+  ASSERT_TRUE(platform::ffmpeg::ConvertMoviePictures(tree.Path("sample/Movie/Movie000.mpg"),
+                                                     platform::PixelLayout::kRgb565, &pictures,
+                                                     &error))
+      << error;
+  ASSERT_EQ(pictures.ours.size(), 25u);
+  const auto pixel = [](const platform::MovieFrame& f, int x, int y) {
+    return platform::GetLe16(f.pixels.data() + static_cast<size_t>(y) * f.stride +
+                             static_cast<size_t>(x) * 2);
+  };
+  // 5-bit channels of a COLORREF and of an RGB565 pixel, alike within the encoder's few levels.
+  const auto near = [](uint16_t p, uint32_t ref) {
+    const int got[3] = {p >> 11, (p >> 6) & 31, p & 31};
+    const int want[3] = {static_cast<int>((ref & 0xFF) >> 3), static_cast<int>((ref >> 11) & 31),
+                         static_cast<int>((ref >> 19) & 31)};
+    for (int k = 0; k < 3; ++k) {
+      if (std::abs(got[k] - want[k]) > 2) return false;
+    }
+    return true;
+  };
+  const platform::MovieFrame& first = pictures.ours.front();
+  const platform::MovieFrame& last = pictures.ours.back();
+  EXPECT_GE(first.width, 320);
+  for (int x : {4, first.width / 2, first.width * 3 / 4, first.width - 4}) {
+    EXPECT_TRUE(near(pixel(first, x, 2), testsupport::SampleTitleColour()))
+        << "x " << x << ": " << std::hex << pixel(first, x, 2);
+  }
+  int changed = 0;
+  for (int y = 0; y < first.height; y += 2) {
+    for (int x = 0; x < first.width; x += 2) changed += pixel(first, x, y) != pixel(last, x, y);
+  }
+  EXPECT_GT(changed, first.width * first.height / 4 / 100) << "fewer than 1 % of the pixels moved";
 }
 
 // The generator writes beside the directory and renames into place; it replaces an earlier

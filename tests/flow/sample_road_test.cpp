@@ -220,7 +220,7 @@ TEST(SampleRoadTest, FromTheLogoThroughAMinigameTheBattleAndTheExtrasToALoadAndT
   ASSERT_TRUE(run.PressUntil(
       kGameKey0, "the extras' choice", [] { return SampleRoad::ChoiceOpen(); }, 3000, 30));
   run.SaveFrame("extras choice");
-  ASSERT_TRUE(run.Choose("\"看特典\"", 2));
+  ASSERT_TRUE(run.Choose("\"看特典\"", 1));
   ASSERT_TRUE(run.Choose("the sound test", 2));
   ASSERT_TRUE(run.UntilOpened("omksnd_w.spr", 300));
   run.d.Run(60);
@@ -331,7 +331,7 @@ TEST(SampleRoadTest, TheExtrasPlayAGameFreelyToItsRankingAndBack) {
   ASSERT_TRUE(run.UntilMode(30, 300));
   ASSERT_TRUE(run.PressUntil(kGameKey0, "the choice", [] { return SampleRoad::ChoiceOpen(); }, 1500,
                              30));
-  ASSERT_TRUE(run.Choose("the minigames", 3));
+  ASSERT_TRUE(run.Choose("the minigames", 2));
   ASSERT_TRUE(run.Choose("the second group", 2));
   ASSERT_TRUE(run.Choose("the lost child", 2));
   ASSERT_TRUE(run.d.RunUntil("the free play's menu", [](const ProgramDriver&) {
@@ -357,7 +357,7 @@ TEST(SampleRoadTest, TheExtrasPlayAGameFreelyToItsRankingAndBack) {
   ASSERT_TRUE(run.UntilMode(30, 600)) << ::testing::PrintToString(run.modes);
   ASSERT_TRUE(run.PressUntil(kGameKey0, "the choice again", [] { return SampleRoad::ChoiceOpen(); },
                              1500, 30));
-  ASSERT_TRUE(run.Choose("the end", 1));
+  ASSERT_TRUE(run.Choose("the end", 3));
   ASSERT_TRUE(run.UntilMode(4, 900)) << ::testing::PrintToString(run.modes);
   ExpectNoTraceFaults(run);
 }

@@ -142,6 +142,8 @@ TEST(FileConfig, ReadsOnlyWhatItCanAndSaysWhyNot) {
        ", line 2: \"Windowed\" takes 1/0, yes/no, true/false or on/off, not \"maybe\"; ignored"},
       {"a leading zero", text("Pixel Format = 0555\n"), true, "", "Pixel Format", "0555",
        nullptr},
+      {"a pixel format there is none of", text("Pixel Format = 999\n"), true, "", "Pixel Format",
+       std::nullopt, ", line 1: \"Pixel Format\" takes 565 or 555, not \"999\"; ignored"},
       {"a hexadecimal style", text("Install Style = 0x2\n"), true, "", "Install Style",
        std::nullopt, ", line 1: \"Install Style\" takes a whole decimal number, not \"0x2\""},
       {"a misspelt key",

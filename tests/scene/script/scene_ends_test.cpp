@@ -388,6 +388,33 @@ TEST(SceneFailures, AScriptThatCannotGoOnNamesItsFileAndGoesBackToTheTitle) {
   }
 }
 
+// A scene whose MACROEND is the script's last word (its operand cut off) has ended all the same;
+// what that read left behind is not the next scene's: started as the title starts one, it plays.
+TEST(SceneFailures, AnEndWithItsOperandCutOffLeavesNothingForTheNextScene) {
+  SceneRig rig;
+  ScriptWriter cut;
+  cut.Assign(VarA(1), Num(1)).Command(testsupport::kOpMacroend);
+  rig.Lay(0x0100, cut);
+  ScriptWriter next;
+  next.Assign(VarA(7), Num(7)).Wait(LongLit(5000));
+  testsupport::Macroend(next);
+  rig.Lay(0x0109, next);
+  ASSERT_TRUE(rig.StartScene(0x0000));
+  ASSERT_TRUE(rig.RunUntilMode(kStartFrames + kMacroendFrames));
+  EXPECT_EQ(rig.RequestedMode(), CTamvikAdv::kModeStageClear);
+
+  rig.ClearRequestedMode();
+  GetAdvState()->setResumeInScript(0);
+  ASSERT_TRUE(rig.StartScene(0x0109));
+  ASSERT_TRUE(rig.d.RunUntil("the next scene decodes", [](const ProgramDriver&) {
+    return GetMacroA(7) == 7;
+  }, kStartFrames));
+  EXPECT_EQ(rig.RequestedMode(), SceneRig::kNoMode);
+  EXPECT_TRUE(rig.ControllerRuns());
+  EXPECT_TRUE(rig.d.host_window().boxes.empty());
+  EXPECT_FALSE(rig.d.trace().Contains("stopped: "));
+}
+
 TEST(SceneStops, StopAdvRestartsTheSceneWithOrWithoutAController) {
   {
     SceneRig rig;
