@@ -251,9 +251,14 @@ void LaySampleStage(BattleInstall& install) {
     const int n = install.AddUnit(u.side, u.character, u.kind, 1, u.x, u.y);
     stage.units[static_cast<size_t>(n)].facing = stage.units[1].facing;
   }
+  // The face table holds internal numbers (here 40 + 10 (character - 1) + expression), which the
+  // conversion table turns back into the faces.
   for (const FaceRow& row : kFaceRows) {
     for (size_t e = 0; e < 6; ++e) {
-      stage.face[static_cast<size_t>(6 * row.character) + e] = row.faces[std::min<size_t>(e, 3)];
+      const size_t k = std::min<size_t>(e, 3);
+      const auto internal = static_cast<uint8_t>(40 + 10 * (row.character - 1) + static_cast<int>(k));
+      stage.face[static_cast<size_t>(6 * row.character) + e] = internal;
+      stage.face_conv[row.faces[k]] = static_cast<uint8_t>(internal + 1);
     }
   }
   const std::pair<int, int> kHill[] = {{5, 2},  {5, 3},  {5, 4},  {6, 3}, {5, 5},

@@ -619,9 +619,10 @@ std::vector<FxPlay> SpecialEffects(int kind, int count) {
   return plays;
 }
 
-// The falls (DEAD_EFFECT): 0 and 2 a ring of dust on the ground behind the figure; 1 and 3 the
-// figure sinking to its knees and lying down in a cloud of dust in front of it (1 from the
-// front, 3 from behind); each long enough to cover the whole fall.
+// The falls (DEAD_EFFECT; a fall plays 0 or 2 one depth in front of the body and 1 or 3 one
+// behind it): 0 and 2 the figure sinking to its knees and lying down before a cloud of dust (0
+// from the front, 2 from behind); 1 and 3 a ring of dust on the ground; each long enough to cover
+// the whole fall.
 std::vector<uint8_t> FallFile(int kind, int side) {
   const Figure f = FigureOf(kind, side);
   std::vector<Canvas> pictures;
@@ -632,44 +633,49 @@ std::vector<uint8_t> FallFile(int kind, int side) {
               c.Colour(Scaled(kDust, 3, 4)));
     return c;
   };
+  // A cloud of dust over the standing body (which the battle keeps, blinking, until the fall
+  // ends), the figure in front of it sunk to its knees (stage 0), then lying on the ground.
   const auto fall = [&](bool back, int stage) {
-    Canvas c(72, 60, {{0, 0, 0}});
+    Canvas c(72, 64, {{0, 0, 0}});
     const uint8_t dust = c.Colour(kDust);
     const uint8_t light = c.Colour(Scaled(kDust, 6, 5));
-    if (stage == 0) {  // kneeling, the dust rising
+    for (int row = 0; row < 5; ++row) {
+      for (int i = 0; i < 6; ++i) {
+        const int x = 11 + i * 10 + (row * 5 + stage * 3) % 6;
+        const int y = 8 + row * 11 + (i + stage) % 3;
+        c.Disc(x, y, 7 + (i + row + stage) % 3, (i + row) % 2 == 0 ? dust : light);
+      }
+    }
+    if (stage == 0) {
       const Canvas kneel = UnitPicture(kind, side, UnitPose::kKneel, back);
       for (int y = 0; y < kneel.height(); ++y) {
         for (int x = 0; x < kneel.width(); ++x) {
           const uint8_t v = kneel.At(x, y);
-          if (v != 0) c.Put(16 + x, 8 + y, c.Colour(kneel.colours()[v]));
+          if (v != 0) c.Put(16 + x, 12 + y, c.Colour(kneel.colours()[v]));
         }
       }
-    } else {  // lying on the ground
+    } else {
       const uint8_t clothes = c.Colour(f.look.clothes);
       const uint8_t hair = c.Colour(f.look.hair);
       const uint8_t skin = c.Colour(f.look.skin);
-      c.Rect(18, 48, 52, 56, clothes);
-      c.Rect(52, 50, 62, 55, c.Colour(Scaled(f.look.clothes, 2, 3)));
-      c.Ellipse(13, 51, 7, 5, back ? hair : skin);
-      if (!back) c.Rect(7, 46, 19, 49, hair);
-    }
-    for (int i = 0; i < 6; ++i) {  // the cloud
-      const int x = 8 + i * 11 + (stage * 3 + i * 5) % 7;
-      const int y = 52 - (i % 2) * 6 - (stage == 0 ? 4 : 0);
-      c.Disc(x, y, 5 + (i + stage) % 3, i % 2 == 0 ? dust : light);
+      c.Rect(20, 52, 52, 60, clothes);
+      c.Rect(52, 54, 64, 59, c.Colour(Scaled(f.look.clothes, 2, 3)));
+      c.Rect(28, 50, 32, 62, c.Colour(f.trim));
+      c.Ellipse(14, 55, 7, 5, back ? hair : skin);
+      if (!back) c.Rect(8, 50, 20, 53, hair);
     }
     return c;
   };
   for (int d = 0; d < 2; ++d) {
-    for (int k = 0; k < 4; ++k) {
-      animations[static_cast<size_t>(2 * d)].push_back({static_cast<uint16_t>(pictures.size()), 30});
-      pictures.push_back(dust_ring(k / 3.0));
-    }
     const bool back = d == 1;
     for (int k = 0; k < 4; ++k) {
-      animations[static_cast<size_t>(2 * d + 1)].push_back(
+      animations[static_cast<size_t>(2 * d)].push_back(
           {static_cast<uint16_t>(pictures.size()), static_cast<uint16_t>(k == 0 ? 24 : 36)});
       pictures.push_back(fall(back, k == 0 ? 0 : k));
+    }
+    for (int k = 0; k < 4; ++k) {
+      animations[static_cast<size_t>(2 * d + 1)].push_back({static_cast<uint16_t>(pictures.size()), 30});
+      pictures.push_back(dust_ring(k / 3.0));
     }
   }
   OneTable shared = OnOneTable(pictures);
