@@ -100,51 +100,21 @@ struct PoseShape {
   bool kneel = false;
 };
 
-PoseShape ShapeOf(UnitPose pose) {
-  PoseShape s;
-  switch (pose) {
-    case UnitPose::kStand:
-      break;
-    case UnitPose::kStride:
-      s.stride = true;
-      break;
-    case UnitPose::kRaised:
-      s.weapon_hand = {9, 4};
-      s.raised = true;
-      break;
-    case UnitPose::kStrike:
-      s.lean = -3;
-      s.stride = true;
-      s.weapon_hand = {2, 22};
-      s.thrust = true;
-      break;
-    case UnitPose::kHit:
-      s.lean = 3;
-      s.crouch = 2;
-      s.weapon_hand = {9, 14};
-      s.other_hand = {31, 12};
-      s.eyes_shut = true;
-      break;
-    case UnitPose::kHitHard:
-      s.lean = 6;
-      s.crouch = 4;
-      s.stride = true;
-      s.weapon_hand = {4, 10};
-      s.other_hand = {38, 8};
-      s.eyes_shut = true;
-      s.star = true;
-      break;
-    case UnitPose::kKneel:
-      s.lean = 2;
-      s.crouch = 12;
-      s.kneel = true;
-      s.weapon_hand = {8, 46};
-      s.other_hand = {30, 44};
-      s.eyes_shut = true;
-      break;
-  }
-  return s;
-}
+// Each pose's shape, by UnitPose.
+constexpr PoseShape kPoseShapes[] = {
+    {},                                                             // standing
+    {.stride = true},                                               // a stride
+    {.weapon_hand = {9, 4}, .raised = true},                        // the weapon raised
+    {.lean = -3, .stride = true, .weapon_hand = {2, 22}, .thrust = true},  // the stroke
+    {.lean = 3, .crouch = 2, .weapon_hand = {9, 14}, .other_hand = {31, 12},
+     .eyes_shut = true},                                            // hit
+    {.lean = 6, .crouch = 4, .stride = true, .weapon_hand = {4, 10}, .other_hand = {38, 8},
+     .eyes_shut = true, .star = true},                              // hit hard
+    {.lean = 2, .crouch = 12, .weapon_hand = {8, 46}, .other_hand = {30, 44}, .eyes_shut = true,
+     .kneel = true},                                                // sunk to its knees
+};
+
+PoseShape ShapeOf(UnitPose pose) { return kPoseShapes[static_cast<size_t>(pose)]; }
 
 // The weapon in the hand at (x, y): pointing down at rest, up when raised, out to the left when
 // thrust.
