@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -285,21 +286,25 @@ SprUnitEntry FeetEntry(size_t image, int w, int h) {
 }
 
 // Pictures on one colour table, one unit each hanging by its feet (or centred on the unit's
-// middle for `centred` pictures), and the animations over them.
+// middle for `centred` pictures), or the units `unit_images` lists, and the animations over them.
 std::vector<uint8_t> FeetFile(const std::vector<Canvas>& pictures,
                               const std::vector<std::vector<SprFrameSpec>>& animations,
-                              bool centred = false, bool packed = false) {
+                              bool centred = false, bool packed = false,
+                              std::vector<size_t> unit_images = {}) {
   OneTable shared = OnOneTable(pictures);
+  if (packed) {
+    for (SprImage& image : shared.images) {
+      image = SprImage(image.width, image.height, kSprDepth8 | kSprPacked, 0,
+                       LzssEncode(image.data.data(), image.data.size()));
+    }
+  }
+  if (unit_images.empty()) {
+    for (size_t i = 0; i < pictures.size(); ++i) unit_images.push_back(i);
+  }
   std::vector<std::vector<SprUnitEntry>> units;
-  for (size_t i = 0; i < shared.images.size(); ++i) {
+  for (const size_t i : unit_images) {
     const int w = pictures[i].width();
     const int h = pictures[i].height();
-    if (packed) {
-      shared.images[i] = SprImage(shared.images[i].width, shared.images[i].height,
-                                  kSprDepth8 | kSprPacked, 0,
-                                  LzssEncode(shared.images[i].data.data(),
-                                             shared.images[i].data.size()));
-    }
     units.push_back({centred ? BoxEntry(static_cast<uint16_t>(i), static_cast<int16_t>(-w / 2),
                                         static_cast<int16_t>(-kUnitH / 2 - h / 2),
                                         static_cast<int16_t>(w), static_cast<int16_t>(h))
@@ -395,16 +400,14 @@ constexpr int kBox = 96;  // an effect picture's side
 enum class Fx : uint8_t { kSlash, kBigSlash, kBurst, kRing, kSparkle, kPetals, kFlame, kRock,
                           kFlake, kSmoke, kFlash, kPillar, kGhost };
 
-// One effect picture: `fx` at `t` (0-1 of its course), in the figure's colours, mirrored when
-// asked.
-Canvas EffectPicture(const Figure& f, Fx fx, double t, bool mirror, int seed) {
+// One effect picture: `fx` at `t` (0-1 of its course), in the figure's colours.
+Canvas EffectPicture(const Figure& f, Fx fx, double t, int seed) {
   Canvas c(kBox, kBox, {{0, 0, 0}});
   const uint8_t main = c.Colour(f.effect);
   const uint8_t glow = c.Colour(f.glow);
   const uint8_t white = c.Colour({31, 31, 30});
   const int cx = kBox / 2;
   const int cy = kBox / 2;
-  const auto mx = [mirror](int x) { return mirror ? kBox - 1 - x : x; };
   switch (fx) {
     case Fx::kSlash:
     case Fx::kBigSlash: {
@@ -414,7 +417,7 @@ Canvas EffectPicture(const Figure& f, Fx fx, double t, bool mirror, int seed) {
       const int shown = std::max(1, static_cast<int>(steps * t));
       const auto at = [&](int i) {
         const double a = -2.4 + 2.6 * i / steps;
-        return std::pair<int, int>{mx(static_cast<int>(std::lround(cx + r * std::cos(a)))),
+        return std::pair<int, int>{static_cast<int>(std::lround(cx + r * std::cos(a))),
                                    static_cast<int>(std::lround(cy + r * std::sin(a) * 0.8 + 8))};
       };
       for (int pass = 0; pass < 2; ++pass) {
@@ -541,23 +544,37 @@ struct FxPlay {
   bool hit = false;  // the blow lands on its middle frame (the targets flinch)
 };
 
-// An effect slot's file: animation n plays `plays[n]` (even animations one way, odd ones
-// mirrored), every picture centred on the unit's middle, one unit a picture in order.
-std::vector<uint8_t> EffectSetFile(const Figure& f, const std::vector<FxPlay>& plays) {
+// An effect slot's file: animation n plays `plays[n]`, every picture centred on the unit's middle
+// (the battle mirrors them with the unit), each effect's pictures drawn once for the animations
+// that play it. `flake_units`: units 65-67 are three snowflakes, which heroine 3's snow draws
+// directly (the units before them show the first picture).
+std::vector<uint8_t> EffectSetFile(const Figure& f, const std::vector<FxPlay>& plays,
+                                   bool flake_units = false) {
   std::vector<Canvas> pictures;
+  std::map<std::pair<Fx, int>, size_t> drawn;  // an effect's first picture
   std::vector<std::vector<SprFrameSpec>> animations;
-  for (size_t n = 0; n < plays.size(); ++n) {
-    const FxPlay& p = plays[n];
+  for (const FxPlay& p : plays) {
+    const auto [at, added] = drawn.try_emplace({p.fx, p.frames}, pictures.size());
     std::vector<SprFrameSpec> anim;
     for (int k = 0; k < p.frames; ++k) {
       const double t = p.frames > 1 ? static_cast<double>(k) / (p.frames - 1) : 1.0;
+      if (added) pictures.push_back(EffectPicture(f, p.fx, t, static_cast<int>(p.fx)));
       if (p.hit && k == p.frames / 2) anim.push_back({0, 0xFFFF});  // the hit moment
-      anim.push_back({static_cast<uint16_t>(pictures.size()), p.ticks});
-      pictures.push_back(EffectPicture(f, p.fx, t, n % 2 == 1, static_cast<int>(n)));
+      anim.push_back({static_cast<uint16_t>(at->second + static_cast<size_t>(k)), p.ticks});
     }
     animations.push_back(std::move(anim));
   }
-  return FeetFile(pictures, animations, true, true);
+  std::vector<size_t> units;
+  if (flake_units) {
+    for (size_t i = 0; i < pictures.size(); ++i) units.push_back(i);
+    const size_t flakes = pictures.size();
+    units.resize(65, 0);
+    for (int k = 0; k < 3; ++k) {
+      pictures.push_back(EffectPicture(f, Fx::kFlake, k / 2.0, k));
+      units.push_back(flakes + static_cast<size_t>(k));
+    }
+  }
+  return FeetFile(pictures, animations, true, true, units);
 }
 
 // The plays of a kind's attack effects (ATTACK_EFFECT): pairs of one effect by direction; the
@@ -794,13 +811,8 @@ std::vector<uint8_t> UnitSlotFile(Glyphs& glyphs, int kind, int side, int slot,
       return EffectSetFile(f, AttackEffects(kind));
     case kAnmSpecialBody:
       return AttackBodyFile(kind, side, slot, 36, 8);
-    case kAnmSpecialEffect: {
-      // Heroine 3's snow draws frames 65-67 of this set directly: animations 10 and 11 (frames
-      // 60-71) are snowflakes.
-      std::vector<FxPlay> plays = SpecialEffects(kind, 16);
-      if (kind == 3) plays[10] = plays[11] = {Fx::kFlake, 6, 3, false};
-      return EffectSetFile(f, plays);
-    }
+    case kAnmSpecialEffect:
+      return EffectSetFile(f, SpecialEffects(kind, 16), kind == 3);
     case kAnmSpecialEffect2:
       return EffectSetFile(f, SpecialEffects(kind, 8));
     case kAnmSpecialBg:
