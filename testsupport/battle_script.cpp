@@ -82,14 +82,7 @@ bool BattleScript::HeroWalksAndAttacks(SlgCell to) {
         Press(kGameKey0);
         return true;
       }
-      const SlgPoint aim = CellCentre(to);
-      GameKeyBits keys = 0;
-      if (b.state.cursor_point[0] < aim.x - 8) keys |= kGameKeyRight;
-      if (b.state.cursor_point[0] > aim.x + 8) keys |= kGameKeyLeft;
-      if (b.state.cursor_point[1] < aim.y - 4) keys |= kGameKeyDown;
-      if (b.state.cursor_point[1] > aim.y + 4) keys |= kGameKeyUp;
-      HoldArrows(keys);
-      return keys != 0;
+      return !SteerCursor(to);
     }
     case kSlgPlayerAttack:  // OK on the target, OK again on its area
       if (b.phase_sub != 1 && b.phase_sub != 3) break;
@@ -117,6 +110,18 @@ const SlgUnit* BattleScript::ActingUnit() {
   return s.acting_unit < s.unit_count && s.acting_unit < kSlgMaxUnits
              ? &s.units[s.acting_unit]
              : nullptr;
+}
+
+bool BattleScript::SteerCursor(SlgCell to) {
+  const SlgBattleState& s = Battle().state;
+  const SlgPoint aim = CellCentre(to);
+  GameKeyBits keys = 0;
+  if (s.cursor_point[0] < aim.x - 8) keys |= kGameKeyRight;
+  if (s.cursor_point[0] > aim.x + 8) keys |= kGameKeyLeft;
+  if (s.cursor_point[1] < aim.y - 4) keys |= kGameKeyDown;
+  if (s.cursor_point[1] > aim.y + 4) keys |= kGameKeyUp;
+  HoldArrows(keys);
+  return keys == 0;
 }
 
 SlgPoint BattleScript::CellCentre(SlgCell c) {

@@ -49,6 +49,9 @@ class BattleScript {
   // stands), unless it stands there, then an attack (the window's attack, OK on the unit the
   // cursor is put on, OK on its area). Whether it acted.
   bool HeroWalksAndAttacks(SlgCell to);
+  // Holds the arrow keys that take the map cursor toward the cell's centre (none once it is
+  // there); whether it is there.
+  bool SteerCursor(SlgCell to);
   // The game-over menu's answer once it shows: OK continues (the item it opens on); giving up
   // moves to item 0 first. Whether it pressed.
   bool AnswerGameOver(bool give_up);

@@ -485,26 +485,28 @@ OneTable OnOneTable(const std::vector<Canvas>& pictures) {
   return out;
 }
 
+Canvas FacePicture(const Look& look) {
+  Canvas face(80, 160, {{0, 0, 0}});
+  face.Rect(0, 0, 80, 96, face.Colour({20, 24, 30}));
+  DrawFace(face, 4, 4, 72, 92, look, 0, 0);
+  for (int band = 1; band <= 2; ++band) {
+    Canvas eyes(80, 96, {{0, 0, 0}});
+    eyes.Rect(0, 0, 80, 96, eyes.Colour({20, 24, 30}));
+    DrawFace(eyes, 4, 4, 72, 92, look, band, 0);
+    // Rows 32-63 of that face into the band, in the face's own colours.
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 80; ++x) {
+        face.Put(x, 96 + (band - 1) * 32 + y, face.Colour(eyes.colours()[eyes.At(x, 32 + y)]));
+      }
+    }
+  }
+  return face;
+}
+
 std::vector<uint8_t> FaceFileOf(const std::vector<Look>& looks,
                                 const std::vector<std::pair<uint16_t, uint16_t>>& records) {
   std::vector<Canvas> images;
-  for (const Look& look : looks) {
-    Canvas face(80, 160, {{0, 0, 0}});
-    face.Rect(0, 0, 80, 96, face.Colour({20, 24, 30}));
-    DrawFace(face, 4, 4, 72, 92, look, 0, 0);
-    for (int band = 1; band <= 2; ++band) {
-      Canvas eyes(80, 96, {{0, 0, 0}});
-      eyes.Rect(0, 0, 80, 96, eyes.Colour({20, 24, 30}));
-      DrawFace(eyes, 4, 4, 72, 92, look, band, 0);
-      // Rows 32-63 of that face into the band, in the face's own colours.
-      for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 80; ++x) {
-          face.Put(x, 96 + (band - 1) * 32 + y, face.Colour(eyes.colours()[eyes.At(x, 32 + y)]));
-        }
-      }
-    }
-    images.push_back(face);
-  }
+  for (const Look& look : looks) images.push_back(FacePicture(look));
   const OneTable shared = OnOneTable(images);
   std::vector<SprRecord> table;
   for (const auto& [index, image] : records) {

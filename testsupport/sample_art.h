@@ -125,6 +125,9 @@ void DrawPerson(Canvas& c, int x, int y, int w, int h, const Look& look, bool ba
 
 // ---- Files of canvases ----
 
+// A face picture of the face files' kind (80 x 160: the face in rows 0-95, then the half-shut and
+// the shut eye bands that the blink puts over rows 32-63).
+Canvas FacePicture(const Look& look);
 // A face file of the scene's and the battle's kind: one 80 x 160 image a look (the face in rows
 // 0-95, then the half-shut and the shut eye bands that the blink puts over rows 32-63) and the
 // face table's records: (face number - 1, the image it shows).
@@ -182,6 +185,20 @@ class Out {
   std::string* error_;
   bool ok_ = true;
 };
+
+// ---- The battle's units (sample_units.cpp) ----
+
+// The poses a unit's figure takes: standing, a walking stride, the weapon raised, the stroke, hit,
+// hit hard (a critical), sunk to its knees.
+enum class UnitPose : uint8_t { kStand, kStride, kRaised, kStrike, kHit, kHitHard, kKneel };
+// A unit of a kind the sample's battle has (the hero 0, heroines 1-3, the ASHIGARU 14, the HINAWA
+// 15) as a 40 x 52 figure of its side (0 the player's), from the front or from behind.
+Canvas UnitPicture(int kind, int side, UnitPose pose, bool back);
+// The sprite file of UnitAnm slot `slot` of such a kind, as the battle plays it (its base body's
+// walk, stand and hit patterns; its attacks' bodies and effects; its fall; the pictures of its
+// special, with `special_name` on them); empty for a slot the sample does not lay.
+std::vector<uint8_t> UnitSlotFile(Glyphs& glyphs, int kind, int side, int slot,
+                                  const std::string& special_name);
 
 // The writers of the sample's parts (sample_battle.cpp, sample_minigames.cpp).
 void WriteBattle(Out& out, Glyphs& glyphs);

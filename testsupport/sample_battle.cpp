@@ -1,9 +1,11 @@
-// The sample's battle (testsupport/sample_art.h): the battle builder's dressed form on a stage
-// with two hills, laid with the sample's own pictures over the builder's plain blocks: the map's
-// diamond cells with their heights, the two units as figures of their kind and side, the
-// command window's icons with their words, the status window and the information panel with
-// their labels, digits, gauges, names and faces, the cursors, the two-choice windows and the
-// battle's messages; and every sound the battle asks for on the sample's road.
+// The sample's battle (testsupport/sample_art.h): the battle builder's dressed form on a 1280 x 960
+// stage with two hills, laid with the sample's own pictures over the builder's plain blocks: the
+// map's diamond cells with their heights; the hero, map 1's three heroines where its guided
+// demonstration finds them, two ASHIGARU and a HINAWA, each unit's sets drawn as figures of its
+// kind and side (testsupport/sample_units.cpp); the command window's icons with their words, the
+// status window and the information panel with their labels, digits, gauges, names and faces,
+// the cursors, the two-choice windows and the battle's messages; and every sound the battle asks
+// for on the sample's road.
 
 #include <algorithm>
 #include <array>
@@ -48,8 +50,22 @@ const char* const kCommandWords[] = {"移動", "攻擊", "必殺", "合體", "�
 const char* const kStatusWords[] = {
     "體力",   "氣力", "攻擊", "防禦",     "移動",           "基本", "追加", "信賴",     "合計",
     "必殺技", "狀態", "選項", "重新開始", "要重新開始嗎？", "是",   "否",   "繼續嗎？", "全圖"};
-const char* const kNames[2] = {"卡德倫", "足輕"};
-const char* const kSpecials[2] = {"疾風斬", "長槍突"};
+// The units' names and their specials' names by character: the hero, the three heroines, the
+// soldiers (two ASHIGARU and the HINAWA).
+struct CharacterName {
+  int character;
+  const char* name;
+  const char* special;
+};
+const CharacterName kCharacters[] = {
+    {0, "卡德倫", "疾風斬"}, {1, "塔薇", "花舞扇"},   {2, "黛芳", "炎岩陣"}, {3, "露妮", "冰華柱"},
+    {20, "足輕", "長槍突"},  {21, "足輕", "長槍突"}, {22, "鐵砲兵", "連射"}};
+const char* SpecialOf(int character) {
+  for (const CharacterName& c : kCharacters) {
+    if (c.character == character) return c.special;
+  }
+  return "";
+}
 const char* const kMessages[2] = {"全軍前進！", "暫且撤退！"};
 
 // Map 1's lines: the opening, the offer of the demonstration and its lessons, the heroine's talk,
@@ -174,29 +190,93 @@ const BattleLine kMap1Lines[] = {
 // ---- The stage and its map ----
 
 constexpr int kMap = 0;
-constexpr int kColumns = 7;
-constexpr int kRows = 22;
+constexpr int kMapWidth = 1280;
+constexpr int kMapHeight = 960;
+constexpr int kColumns = 14;  // cells across the map picture
+constexpr int kRows = 41;     // rows of cells down it
 
-// The minimal stage with two hills of height 1, away from the units and their road.
-StageWriter SampleStage() {
-  StageWriter stage = MinimalStage();
+// The units beyond the builder's two: map 1's three heroines where its guided demonstration
+// finds them (its clicks on heroine 1's way to the soldier she strikes, on heroine 3's and
+// heroine 2's ways), a second ASHIGARU and a HINAWA that come up from the lower right.
+struct StageUnit {
+  int side;
+  int character;
+  int kind;
+  int x;
+  int y;
+};
+constexpr StageUnit kHeroines[] = {{0, 1, 1, 816, 304}, {0, 2, 2, 1056, 320}, {0, 3, 3, 1008, 424}};
+constexpr StageUnit kSoldiers[] = {{1, 21, 14, 1152, 424}, {1, 22, 15, 1152, 520}};
+// The hero beside heroine 1, one cell from the first ASHIGARU, which stands where the
+// demonstration's heroine 1 strikes.
+constexpr int kHeroX = 816, kHeroY = 352;
+constexpr int kFirstSoldierX = 864, kFirstSoldierY = 328;
+
+// The faces of the units' status and of the messages (the event faces of map 1's lines, by
+// character): the hero's, heroine 1's, 2's and 3's; the townspeople's and the soldiers' lines
+// (faces 260-284) show a person of the town.
+struct FaceRow {
+  int character;
+  std::array<uint8_t, 4> faces;
+};
+constexpr FaceRow kFaceRows[] = {
+    {1, {30, 29, 31, 36}}, {2, {75, 74, 76, 81}}, {3, {111, 110, 112, 117}}};
+
+// The kinds on the stage, by side and a character of theirs (whose special's name their pictures
+// carry), and the UnitAnm slots the sample draws for each.
+struct SampleKind {
+  int kind;
+  int side;
+  int character;
+};
+constexpr SampleKind kSampleKinds[] = {{0, 0, 0},   {1, 0, 1},   {2, 0, 2},
+                                       {3, 0, 3},   {14, 1, 20}, {15, 1, 22}};
+constexpr int kSampleSlots[] = {kAnmBaseBody,    kAnmBaseEffect,  kAnmAttackBody,
+                                kAnmAttackEffect, kAnmSpecialBody, kAnmSpecialEffect,
+                                kAnmSpecialEffect2, kAnmSpecialBg, kAnmZoomBody,
+                                kAnmDeadEffect,  kAnmAbilityEffect};
+
+// A 1280 x 960 stage with two hills of height 1, away from the units and their road; the hero,
+// the first ASHIGARU, the heroines and two more soldiers, their faces.
+void LaySampleStage(BattleInstall& install) {
+  StageWriter& stage = install.stage;
+  stage.header.width = kMapWidth;
+  stage.header.height = kMapHeight;
+  stage.units[0].x = kHeroX;
+  stage.units[0].y = kHeroY;
+  stage.units[1].x = kFirstSoldierX;
+  stage.units[1].y = kFirstSoldierY;
+  for (const StageUnit& u : kHeroines) install.AddUnit(u.side, u.character, u.kind, 0, u.x, u.y);
+  for (const StageUnit& u : kSoldiers) {
+    const int n = install.AddUnit(u.side, u.character, u.kind, 1, u.x, u.y);
+    stage.units[static_cast<size_t>(n)].facing = stage.units[1].facing;
+  }
+  // The face table holds internal numbers (here 40 + 10 (character - 1) + expression), which the
+  // conversion table turns back into the faces.
+  for (const FaceRow& row : kFaceRows) {
+    for (size_t e = 0; e < 6; ++e) {
+      const size_t k = std::min<size_t>(e, 3);
+      const auto internal = static_cast<uint8_t>(40 + 10 * (row.character - 1) + static_cast<int>(k));
+      stage.face[static_cast<size_t>(6 * row.character) + e] = internal;
+      stage.face_conv[row.faces[k]] = static_cast<uint8_t>(internal + 1);
+    }
+  }
   const std::pair<int, int> kHill[] = {{5, 2},  {5, 3},  {5, 4},  {6, 3}, {5, 5},
                                        {0, 15}, {0, 16}, {1, 16}, {0, 17}};
   for (const auto& [column, row] : kHill) {
     stage.grid1[static_cast<size_t>(row * 22 + column)] = CellWord(1);
   }
-  return stage;
 }
 
 int HeightOf(const StageWriter& stage, int column, int row) {
   return static_cast<int>(stage.grid1[static_cast<size_t>(row * 22 + column)] & 31);
 }
 
-// The map as one 640 x 512 picture (whole tiles): diamond cells 96 x 48 in staggered rows (the
-// centre of cell (c, r) at (96 c + 48 (r odd), 24 r - 6)), alternate rows in two tones of grass,
-// raised cells lifted 48 pixels a level with their sides in earth.
+// The map as one picture of the stage's size: diamond cells 96 x 48 in staggered rows (the centre
+// of cell (c, r) at (96 c + 48 (r odd), 24 r - 6)), alternate rows in two tones of grass, raised
+// cells lifted 48 pixels a level with their sides in earth.
 Canvas MapPicture(const StageWriter& stage) {
-  Canvas c(640, 512, {{0, 0, 0}});
+  Canvas c(kMapWidth, kMapHeight, {{0, 0, 0}});
   const uint8_t grass[2] = {c.Colour({9, 18, 7}), c.Colour({11, 21, 8})};
   const uint8_t hill[2] = {c.Colour({15, 21, 9}), c.Colour({17, 24, 10})};
   const uint8_t line = c.Colour({5, 11, 4});
@@ -229,12 +309,15 @@ std::vector<uint8_t> MapBank(const Canvas& picture) {
   std::vector<SprImage> images;
   std::vector<std::array<uint16_t, 8>> rows;
   const std::vector<uint16_t> pixels = picture.Rgb555();
-  for (int ty = 0; ty < BattleInstall::kTileRows; ++ty) {
-    for (int tx = 0; tx < BattleInstall::kTileCols; ++tx) {
+  const int tile_size = BattleInstall::kTile;
+  const auto width = static_cast<size_t>(picture.width());
+  for (int ty = 0; ty < picture.height() / tile_size; ++ty) {
+    for (int tx = 0; tx < picture.width() / tile_size; ++tx) {
       std::vector<uint16_t> tile;
-      for (int y = 0; y < BattleInstall::kTile; ++y) {
-        for (int x = 0; x < BattleInstall::kTile; ++x) {
-          tile.push_back(pixels[static_cast<size_t>((ty * 64 + y) * 640 + tx * 64 + x)]);
+      for (int y = 0; y < tile_size; ++y) {
+        for (int x = 0; x < tile_size; ++x) {
+          tile.push_back(pixels[static_cast<size_t>(ty * tile_size + y) * width +
+                                static_cast<size_t>(tx * tile_size + x)]);
         }
       }
       images.emplace_back(64, 64, kSprDepth16, 0, EncodeBmx(tile));
@@ -246,304 +329,6 @@ std::vector<uint8_t> MapBank(const Canvas& picture) {
   w.Add(2, ImagePart(images, 1, 1));  // decoder word 1: 16-bit BMX pictures
   w.Add(13, SlgMapPart(rows, 1));
   return w.Build();
-}
-
-// ---- Units ----
-
-constexpr int kUnitW = 40;
-constexpr int kUnitH = 52;
-
-// One picture of a unit: the hero (kind 0) a swordsman with a cape, the ASHIGARU (kind 14) a foot
-// soldier with a spear and a straw hat; clothes in its side's colour; turned to the left (the
-// right is the mirror), from the front or from behind; the weapon raised when attacking; the
-// legs apart in the second walking picture.
-Canvas UnitPicture(int kind, int side, bool back, bool raised, bool stride) {
-  Canvas c(kUnitW, kUnitH, {{0, 0, 0}});
-  const bool hero = kind == 0;
-  const Look look{hero ? SprRgb{20, 12, 4} : SprRgb{4, 4, 4}, {31, 24, 19}, kSideColour[side]};
-  const uint8_t metal = c.Colour({26, 27, 30});
-  const uint8_t wood = c.Colour({14, 9, 4});
-  const uint8_t straw = c.Colour({27, 23, 12});
-  const uint8_t cape = c.Colour(hero ? SprRgb{24, 4, 6} : SprRgb{16, 14, 8});
-  if (hero) {  // the cape behind
-    c.Polygon({{10, 14}, {30, 14}, {34, back ? 46 : 40}, {6, back ? 46 : 40}}, cape);
-  }
-  DrawPerson(c, 4, 0, 32, kUnitH, look, back, raised);
-  if (stride) {  // the legs apart: the gap between them filled, the outer edges cut
-    c.Rect(4, 40, 12, kUnitH, 0);
-    c.Rect(28, 40, 36, kUnitH, 0);
-    c.Line(12, 36, 8, kUnitH - 2, 4,
-           c.Colour({static_cast<uint8_t>(look.clothes.r * 2 / 3),
-                     static_cast<uint8_t>(look.clothes.g * 2 / 3),
-                     static_cast<uint8_t>(look.clothes.b * 2 / 3)}));
-  }
-  if (!hero) {  // the straw hat
-    c.Polygon({{4, 9}, {20, 0}, {36, 9}}, straw);
-  }
-  // The weapon in the left hand (the picture's left): raised above the head when attacking.
-  if (hero) {
-    if (raised) {
-      c.Line(6, 2, 6, 26, 3, metal);
-    } else {
-      c.Line(4, 26, 0, 44, 3, metal);
-    }
-    c.Line(2, 27, 9, 27, 2, wood);
-  } else {
-    if (raised) {
-      c.Line(8, 30, 0, 0, 2, wood);
-      c.Polygon({{0, 0}, {3, 6}, {-2, 5}}, metal);
-    } else {
-      c.Line(5, kUnitH - 1, 5, 2, 2, wood);
-      c.Polygon({{5, 0}, {8, 7}, {2, 7}}, metal);
-    }
-  }
-  return c;
-}
-
-// A unit's sprite file in the form the battle plays: patterns 0 and 1 walking (16 frames each,
-// from behind and from the front), 2 and 3 standing (behind, front); each picture hangs from the
-// unit's anchor (its feet at the anchor).
-std::vector<uint8_t> UnitFile(int kind, int side, bool raised) {
-  std::vector<Canvas> pictures;
-  for (int pattern = 0; pattern < 4; ++pattern) {
-    const bool back = pattern == 0 || pattern == 2;
-    pictures.push_back(UnitPicture(kind, side, back, raised, false));
-    if (pattern < 2) pictures.push_back(UnitPicture(kind, side, back, raised, true));
-  }
-  const OneTable shared = OnOneTable(pictures);
-  const std::vector<SprImage>& images = shared.images;
-  std::vector<std::vector<SprUnitEntry>> units;
-  for (size_t i = 0; i < images.size(); ++i) {
-    units.push_back({BoxEntry(static_cast<uint16_t>(i), -kUnitW / 2, -kUnitH, kUnitW, kUnitH)});
-  }
-  // Images: 0, 1 walking from behind; 2, 3 walking from the front; 4 standing behind; 5 front.
-  std::vector<std::vector<SprFrameSpec>> animations(4);
-  for (int f = 0; f < UnitAnmWriter::kWalkFrames; ++f) {
-    const auto step = static_cast<uint16_t>((f / 4) % 2);
-    animations[0].push_back({step, 1});
-    animations[1].push_back({static_cast<uint16_t>(2 + step), 1});
-  }
-  animations[2] = {{4, UnitAnmWriter::kStandWait}};
-  animations[3] = {{5, UnitAnmWriter::kStandWait}};
-  return AnimationFile(shared.colours, images, units, animations);
-}
-
-// The body's second layer drawn with it: nothing to add (a fully keyed picture).
-std::vector<uint8_t> EmptyUnitFile() {
-  std::vector<SprImage> images{Canvas(8, 8, {{0, 0, 0}}).Image()};
-  std::vector<std::vector<SprUnitEntry>> units{{BoxEntry(0, -4, -8, 8, 8)}};
-  std::vector<std::vector<SprFrameSpec>> animations(4, {{0, 8}});
-  return AnimationFile({{0, 0, 0}}, images, units, animations);
-}
-
-// ---- Attack sets ----
-
-// The attack sets' animation and picture slots (the battle's UnitAnm slots).
-constexpr int kAttackBodySlot = 5;
-constexpr int kAttackEffectSlot = 6;
-constexpr int kSpecialBodySlot = 7;
-constexpr int kSpecialEffectSlot = 8;
-constexpr int kSpecialBgSlot = 10;
-constexpr int kEffectBox = 96;  // the effect pictures' side
-constexpr SprRgb kSlashCore{31, 31, 30};
-constexpr SprRgb kSlashEdge{31, 27, 6};
-constexpr SprRgb kCriticalEdge{31, 9, 4};
-constexpr SprRgb kSpark{31, 22, 2};
-
-// Packed images: the effect pictures are mostly the key and shrink to a tenth.
-SprImage Packed(const SprImage& image) {
-  return SprImage(image.width, image.height, kSprDepth8 | kSprPacked, 0,
-                  LzssEncode(image.data.data(), image.data.size()));
-}
-
-// A slash: the arc swept so far (`progress` of it, from the upper left down to the lower right,
-// or mirrored), a wide coloured edge under a white core, thinning toward its start.
-Canvas SlashPicture(double progress, SprRgb edge, bool mirror, bool big) {
-  Canvas c(kEffectBox, kEffectBox, {{0, 0, 0}});
-  const uint8_t e = c.Colour(edge);
-  const uint8_t core = c.Colour(kSlashCore);
-  const double r = big ? 42.0 : 36.0;
-  const double from = -2.4;
-  const double sweep = 2.6;
-  const int steps = 24;
-  const int shown = std::max(1, static_cast<int>(steps * progress));
-  const auto at = [&](int i) {
-    const double a = from + sweep * i / steps;
-    int x = static_cast<int>(std::lround(kEffectBox / 2 + r * std::cos(a)));
-    const int y = static_cast<int>(std::lround(kEffectBox / 2 + r * std::sin(a) * 0.8 + 8));
-    if (mirror) x = kEffectBox - 1 - x;
-    return std::pair<int, int>{x, y};
-  };
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int i = std::max(0, shown - 16); i < shown; ++i) {
-      const auto [x0, y0] = at(i);
-      const auto [x1, y1] = at(i + 1);
-      const int age = shown - i;  // 1 at the tip
-      const int width = std::max(2, (big ? 12 : 9) - age / 2);
-      c.Line(x0, y0, x1, y1, pass == 0 ? width : std::max(1, width / 2), pass == 0 ? e : core);
-    }
-  }
-  return c;
-}
-
-// A burst: a star of `points` rays about the centre, grown to `size` of the box, over a white
-// disc.
-Canvas BurstPicture(double size, SprRgb ray, int points) {
-  Canvas c(kEffectBox, kEffectBox, {{0, 0, 0}});
-  const uint8_t rays = c.Colour(ray);
-  const uint8_t core = c.Colour(kSlashCore);
-  const int cx = kEffectBox / 2;
-  const int cy = kEffectBox / 2;
-  const double outer = (kEffectBox / 2 - 2) * size;
-  std::vector<std::pair<int, int>> star;
-  for (int i = 0; i < 2 * points; ++i) {
-    const double a = 3.14159265 * i / points;
-    const double rr = i % 2 == 0 ? outer : outer * 0.4;
-    star.emplace_back(static_cast<int>(std::lround(cx + rr * std::cos(a))),
-                      static_cast<int>(std::lround(cy + rr * std::sin(a))));
-  }
-  c.Polygon(star, rays);
-  c.Disc(cx, cy, std::max(2, static_cast<int>(outer * 0.3)), core);
-  return c;
-}
-
-// A ring on the ground: a diamond outline grown to `size` of the box.
-Canvas RingPicture(double size, SprRgb colour) {
-  Canvas c(kEffectBox, kEffectBox, {{0, 0, 0}});
-  const int r = std::max(4, static_cast<int>((kEffectBox / 2 - 3) * size));
-  c.Diamond(kEffectBox / 2, kEffectBox / 2, r, r / 2, c.Colour(colour), 4);
-  c.Diamond(kEffectBox / 2, kEffectBox / 2, r, r / 2, c.Colour(kSlashCore), 1);
-  return c;
-}
-
-// Frames of one animation: pictures and the ticks each shows.
-struct EffectAnim {
-  std::vector<Canvas> frames;
-  uint16_t ticks = 3;
-};
-
-EffectAnim Slash(SprRgb edge, bool mirror, bool big) {
-  EffectAnim a;
-  for (const double p : {0.25, 0.5, 0.75, 1.0, 1.0}) a.frames.push_back(SlashPicture(p, edge, mirror, big));
-  return a;
-}
-EffectAnim Burst(SprRgb ray, int points) {
-  EffectAnim a;
-  for (const double s : {0.3, 0.6, 0.9, 1.0, 0.7}) a.frames.push_back(BurstPicture(s, ray, points));
-  return a;
-}
-EffectAnim Ring(SprRgb colour) {
-  EffectAnim a;
-  for (const double s : {0.3, 0.55, 0.8, 1.0}) a.frames.push_back(RingPicture(s, colour));
-  return a;
-}
-
-// An effect file: every frame a packed picture centred at the unit's middle (the anchor at the
-// feet), animation n playing its frames once each.
-std::vector<uint8_t> EffectFile(const std::vector<EffectAnim>& anims) {
-  std::vector<Canvas> pictures;
-  for (const EffectAnim& a : anims) pictures.insert(pictures.end(), a.frames.begin(), a.frames.end());
-  OneTable shared = OnOneTable(pictures);
-  std::vector<std::vector<SprUnitEntry>> units;
-  for (size_t i = 0; i < shared.images.size(); ++i) {
-    shared.images[i] = Packed(shared.images[i]);
-    units.push_back({BoxEntry(static_cast<uint16_t>(i), -kEffectBox / 2,
-                              -kUnitH / 2 - kEffectBox / 2, kEffectBox, kEffectBox)});
-  }
-  std::vector<std::vector<SprFrameSpec>> animations;
-  uint16_t next = 0;
-  for (const EffectAnim& a : anims) {
-    std::vector<SprFrameSpec> frames;
-    for (size_t f = 0; f < a.frames.size(); ++f) frames.push_back({next++, a.ticks});
-    animations.push_back(std::move(frames));
-  }
-  return AnimationFile(shared.colours, shared.images, units, animations);
-}
-
-// The attack's body: the unit's figure, its weapon down, then raised and struck down again
-// (`frames` frames, the last ones the stroke held); animation 0 and 2 from behind, 1 and 3 from
-// the front.
-std::vector<uint8_t> AttackBodyFile(int kind, int side, int frames) {
-  std::vector<Canvas> pictures;
-  for (const bool back : {true, false}) {
-    pictures.push_back(UnitPicture(kind, side, back, false, false));
-    pictures.push_back(UnitPicture(kind, side, back, true, false));
-    pictures.push_back(UnitPicture(kind, side, back, false, true));
-  }
-  const OneTable shared = OnOneTable(pictures);
-  std::vector<std::vector<SprUnitEntry>> units;
-  for (size_t i = 0; i < shared.images.size(); ++i) {
-    units.push_back({BoxEntry(static_cast<uint16_t>(i), -kUnitW / 2, -kUnitH, kUnitW, kUnitH)});
-  }
-  std::vector<std::vector<SprFrameSpec>> animations;
-  for (int n = 0; n < 4; ++n) {
-    const auto base = static_cast<uint16_t>(n % 2 == 0 ? 0 : 3);
-    std::vector<SprFrameSpec> anim;
-    for (int f = 0; f < frames; ++f) {
-      // Down, raised for a third, then the stroke (legs apart).
-      const int third = f * 3 / frames;
-      anim.push_back({static_cast<uint16_t>(base + (third == 0 ? 0 : third == 1 ? 1 : 2)), 2});
-    }
-    animations.push_back(std::move(anim));
-  }
-  return AnimationFile(shared.colours, shared.images, units, animations);
-}
-
-// The normal and critical attacks' effects: 0, 1 the slash (one way and mirrored); 2, 3 the
-// critical slash; 4, 5 the hit's burst; 6, 7 the flash; 8, 9 the critical ring on the ground.
-std::vector<uint8_t> AttackEffectFile() {
-  return EffectFile({Slash(kSlashEdge, false, false), Slash(kSlashEdge, true, false),
-                     Slash(kCriticalEdge, false, true), Slash(kCriticalEdge, true, true),
-                     Burst(kSpark, 8), Burst(kSpark, 8), Burst(kSlashEdge, 6),
-                     Burst(kSlashEdge, 6), Ring(kCriticalEdge), Ring(kCriticalEdge)});
-}
-
-// The special's effects: 0 the wind of slashes that loops round the dash, 1 the sparks, 2 the
-// after-image, 3 and 4 the hit marks; 5-7 the target's bursts.
-std::vector<uint8_t> SpecialEffectFile(int kind, int side) {
-  EffectAnim wind;
-  for (int f = 0; f < 6; ++f) wind.frames.push_back(SlashPicture(1.0, kSlashEdge, f % 2 == 1, true));
-  EffectAnim ghost;
-  Canvas figure(kEffectBox, kEffectBox, {{0, 0, 0}});
-  const Canvas body = UnitPicture(kind, side, false, true, true);
-  for (int y = 0; y < body.height(); ++y) {
-    for (int x = 0; x < body.width(); ++x) {
-      if (body.At(x, y) == 0) continue;
-      figure.Put(kEffectBox / 2 - kUnitW / 2 + x, kEffectBox / 2 - kUnitH / 2 + y + 8,
-                 figure.Colour({20, 26, 31}));
-    }
-  }
-  ghost.frames = {figure, figure};
-  ghost.ticks = 4;
-  return EffectFile({wind, Burst(kSpark, 10), ghost, Burst(kCriticalEdge, 8), Burst(kSlashEdge, 12),
-                     Burst(kSpark, 8), Burst(kSpark, 8), Burst(kSpark, 8)});
-}
-
-// The special's pictures: 0 the lightning's flash over the whole screen, 1 the background tile
-// that scrolls behind the dash, with the special's name.
-std::vector<uint8_t> SpecialBgFile(Glyphs& glyphs, const std::string& name) {
-  Canvas flash(640, 480, {{0, 0, 0}});
-  flash.Fill(flash.Colour({31, 31, 24}));
-  const uint8_t bolt = flash.Colour({31, 24, 4});
-  flash.Line(360, 0, 280, 200, 14, bolt);
-  flash.Line(280, 200, 380, 230, 14, bolt);
-  flash.Line(380, 230, 260, 480, 14, bolt);
-  Canvas tile(1024, 512, {{0, 0, 0}});
-  tile.Gradient(0, 512, tile.Ramp({2, 4, 14}, {10, 14, 28}, 8), 8);
-  const uint8_t line = tile.Colour({20, 24, 31});
-  for (int i = 0; i < 24; ++i) {
-    const int y = 12 + i * 21;
-    const int x = (i * 397) % 1024;
-    tile.Line(x, y, std::min(1023, x + 160 + (i % 3) * 60), y, 2, line);
-  }
-  for (int i = 0; i < 2; ++i) {
-    tile.OutlinedText(glyphs, 80 + i * 512, 200 + i * 40, name, tile.Colour(kGold),
-                      tile.Colour(kInk), 3);
-  }
-  std::vector<SprImage> images;
-  const OneTable shared = OnOneTable({flash, tile});
-  for (const SprImage& image : shared.images) images.push_back(Packed(image));
-  return PictureFile(shared.colours, images);
 }
 
 // ---- Map 1's event objects ----
@@ -608,10 +393,10 @@ std::vector<uint8_t> TownsfolkFile(int kind) {
 
 // A soldier of the second wave: the ASHIGARU's own figure, its spear down and raised in turn.
 std::vector<uint8_t> SoldierFile() {
-  return EventObjectFile({UnitPicture(14, 1, false, false, false),
-                          UnitPicture(14, 1, false, true, false)},
-                         {UnitPicture(14, 1, true, false, false),
-                          UnitPicture(14, 1, true, false, true)});
+  return EventObjectFile({UnitPicture(14, 1, UnitPose::kStand, false),
+                          UnitPicture(14, 1, UnitPose::kRaised, false)},
+                         {UnitPicture(14, 1, UnitPose::kStand, true),
+                          UnitPicture(14, 1, UnitPose::kStride, true)});
 }
 
 std::vector<uint8_t> CrowdShadowFile() {
@@ -920,14 +705,15 @@ std::vector<uint8_t> AllMapFile(Glyphs& g) {
   return FramesFile(frames);
 }
 
-// Names by character (frame = character, 0-63): the hero's and the ASHIGARU's own, the others
-// numbered.
-std::vector<uint8_t> NameFile(Glyphs& g, const char* const (&names)[2], SprRgb colour) {
+// Names by character (frame = character, 0-63): the units' names, or their specials' names
+// (`specials`); the characters the stage does not have numbered.
+std::vector<uint8_t> NameFile(Glyphs& g, bool specials, SprRgb colour) {
   std::vector<Canvas> frames;
   for (int character = 0; character < 64; ++character) {
-    const std::string name = character == 0    ? names[0]
-                             : character == 20 ? names[1]
-                                               : "角色" + std::to_string(character);
+    std::string name = "角色" + std::to_string(character);
+    for (const CharacterName& c : kCharacters) {
+      if (c.character == character) name = specials ? c.special : c.name;
+    }
     Canvas c(120, 28, {{0, 0, 0}});
     c.OutlinedText(g, 2, 2, name, c.Colour(colour), c.Colour(kInk));
     frames.push_back(c);
@@ -935,13 +721,39 @@ std::vector<uint8_t> NameFile(Glyphs& g, const char* const (&names)[2], SprRgb c
   return FramesFile(frames);
 }
 
-// The battle's faces (kaoslg.spr, 80 x 160 images as the scene's faces: the face over rows 0-95,
-// the half-shut and shut eye bands below): the hero's expressions (faces 1-4), the foot
-// soldier's for any other face (510, the face when none is set).
+// The battle's faces (kaoslg.spr: face N is image N - 1 with its record; the other images blank):
+// the hero's expressions (faces 1-4, and 11, 12 and 15 of map 1's lines), the heroines' (their
+// rows of the stage's face table), a person of the town for the lines of the town and its
+// soldiers (faces 260-284) and the foot soldier's for the soldiers (510, the face when none is
+// set).
 std::vector<uint8_t> BattleFaceFile() {
-  return FaceFileOf(
-      {{{20, 12, 4}, {31, 24, 19}, kSideColour[0]}, {{4, 4, 4}, {29, 22, 17}, kSideColour[1]}},
-      {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {509, 1}});
+  const Look hero{{20, 12, 4}, {31, 24, 19}, kSideColour[0]};
+  const Look heroines[3] = {{{30, 12, 19}, {31, 25, 21}, {30, 23, 26}},
+                            {{22, 8, 3}, {30, 23, 18}, {27, 15, 5}},
+                            {{25, 27, 31}, {31, 26, 24}, {14, 22, 31}}};
+  const Look townsperson{{18, 10, 4}, {31, 24, 19}, {22, 18, 10}};
+  const Look soldier{{4, 4, 4}, {29, 22, 17}, kSideColour[1]};
+  std::vector<std::pair<int, Look>> faces;
+  for (const int face : {1, 2, 3, 4, 11, 12, 15}) faces.emplace_back(face, hero);
+  for (const FaceRow& row : kFaceRows) {
+    for (const uint8_t face : row.faces) {
+      faces.emplace_back(face, heroines[static_cast<size_t>(row.character - 1)]);
+    }
+  }
+  for (int face = 260; face <= 284; ++face) faces.emplace_back(face, townsperson);
+  faces.emplace_back(510, soldier);
+  std::vector<Canvas> images(510, Canvas(1, 1, {{0, 0, 0}}));
+  std::vector<SprRecord> records;
+  for (const auto& [face, look] : faces) {
+    images[static_cast<size_t>(face - 1)] = FacePicture(look);
+    records.push_back(SprRecord().U16(0, static_cast<uint16_t>(face - 1)).U16(6, 32));
+  }
+  const OneTable shared = OnOneTable(images);
+  SprFileWriter writer;
+  writer.Add(1, ColourPart(shared.colours));
+  writer.Add(2, ImagePart(shared.images));
+  writer.Add(10, RecordPart(records));
+  return writer.Build();
 }
 
 void LaySystemSprites(GameTree& tree, Glyphs& g) {
@@ -972,9 +784,9 @@ void LaySystemSprites(GameTree& tree, Glyphs& g) {
   lay(kSysStartMenu, ChoiceFile(g, 128, 112, "",
                                 {{"重新開始", {16, 16, 112, 48}}, {"選項", {16, 64, 112, 96}}}, 2));
   lay(kSysAllMap, AllMapFile(g));
-  lay(kSysNameUnit, NameFile(g, kNames, {31, 31, 24}));
-  lay(kSysNameCharacter, NameFile(g, kNames, {24, 28, 31}));
-  lay(kSysNameSpecialAttack, NameFile(g, kSpecials, {31, 24, 8}));
+  lay(kSysNameUnit, NameFile(g, false, {31, 31, 24}));
+  lay(kSysNameCharacter, NameFile(g, false, {24, 28, 31}));
+  lay(kSysNameSpecialAttack, NameFile(g, true, {31, 24, 8}));
 }
 
 }  // namespace
@@ -982,8 +794,10 @@ void LaySystemSprites(GameTree& tree, Glyphs& g) {
 std::vector<std::string> BattleTexts() {
   std::vector<std::string> texts(std::begin(kCommandWords), std::end(kCommandWords));
   texts.insert(texts.end(), std::begin(kStatusWords), std::end(kStatusWords));
-  texts.insert(texts.end(), std::begin(kNames), std::end(kNames));
-  texts.insert(texts.end(), std::begin(kSpecials), std::end(kSpecials));
+  for (const CharacterName& c : kCharacters) {
+    texts.emplace_back(c.name);
+    texts.emplace_back(c.special);
+  }
   texts.insert(texts.end(), std::begin(kMessages), std::end(kMessages));
   for (const BattleLine& line : kMap1Lines) texts.emplace_back(line.text);
   texts.emplace_back("角色");
@@ -1001,7 +815,9 @@ std::vector<std::string> BattlePrintedTexts() {
 void WriteBattle(Out& out, Glyphs& glyphs) {
   GameTree tree;
   BattleInstall install(BattleInstall::Form::kDressed);
-  install.stage = SampleStage();
+  LaySampleStage(install);
+  install.sprite_kinds = {};
+  for (const SampleKind& k : kSampleKinds) install.AddSpriteKinds({k.kind});
   // Map 1's opening plays on the town's people and the soldiers' second wave.
   for (const EventObject& o : kCrowd) install.AddObject(o.kind, 0, o.x, o.y);
   for (const EventObject& o : kSecondWave) install.AddObject(o.kind, 0, o.x, o.y);
@@ -1014,25 +830,18 @@ void WriteBattle(Out& out, Glyphs& glyphs) {
   tree.Write(event_rel(kCrowdShadowKind), CrowdShadowFile());
   // The ground plane, the units, the system sprites.
   LayMapFile(tree, kMap, BattleInstall::GroundBankName(), MapBank(MapPicture(install.stage)));
-  const std::pair<int, int> kUnits[2] = {{0, 0}, {14, 1}};
-  for (const auto& [kind, side] : kUnits) {
-    const UnitAnmWriter set(kind);
-    const auto rel = [&set](int slot) {
-      return SlgTableWriter::TreeRel("tamvik2\\" + set.FileName(slot));
-    };
-    tree.Write(rel(0), UnitFile(kind, side, false));
-    tree.Write(rel(4), EmptyUnitFile());
-    tree.Write(rel(kAttackBodySlot), AttackBodyFile(kind, side, 12));
-    tree.Write(rel(kAttackEffectSlot), AttackEffectFile());
-    tree.Write(rel(kSpecialBodySlot), AttackBodyFile(kind, side, 36));
-    tree.Write(rel(kSpecialEffectSlot), SpecialEffectFile(kind, side));
+  // Every set of the kinds in play drawn over the builder's (which names all but ZOOM_BODY).
+  SlgTableWriter tables = install.Tables();
+  for (const SampleKind& k : kSampleKinds) {
+    const UnitAnmWriter set(k.kind);
+    for (const int slot : kSampleSlots) {
+      tree.Write(SlgTableWriter::TreeRel("tamvik2\\" + set.FileName(slot)),
+                 UnitSlotFile(glyphs, k.kind, k.side, slot, SpecialOf(k.character)));
+    }
+    tables.UnitAnm(kSlgUnitIdNames[static_cast<size_t>(k.kind)],
+                   kSlgAnmSlotNames[static_cast<size_t>(kAnmZoomBody)], set.FileName(kAnmZoomBody));
   }
   LaySystemSprites(tree, glyphs);
-  // The sounds the road asks for besides the builder's: the cancel sound.
-  SlgTableWriter tables = install.Tables();
-  // The hero's special pictures over the builder's (which names every attack set and picture).
-  const std::string bg_name = UnitAnmWriter(0).FileName(kSpecialBgSlot);
-  tree.Write(SlgTableWriter::TreeRel("tamvik2\\" + bg_name), SpecialBgFile(glyphs, kSpecials[0]));
   // The event backgrounds of map 1's script: the town's situation, the soldiers gone, the victory.
   tree.Write(SlgTableWriter::TreeRel("tamvik2\\BG\\BBG001.SPR"),
              PictureOf(Card(glyphs, {20, 10, 4}, {8, 2, 2}, "BATTLE", "城鎮遇襲", 8)));

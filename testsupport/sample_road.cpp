@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -248,9 +250,56 @@ bool SampleRoad::UntilSlotMenuSubStep(const std::string& name, int sub_step, int
       name, [sub_step](const ProgramDriver&) { return SlotMenuSubStep() == sub_step; }, limit);
 }
 
+namespace {
+
+// Diagonal steps between two map points (cell centres): the cells are diamonds, a step goes to one
+// of the four that share a side.
+int StepsBetween(int x0, int y0, int x1, int y1) {
+  const int dh = (x1 - x0) / 2;
+  const int dy = y1 - y0;
+  return (std::abs(dh + dy) + std::abs(dy - dh)) / 48;
+}
+
+// The cell the acting player unit makes for: its own when a live enemy stands beside it; else the
+// free cell beside a live enemy fewest steps away, when its move reaches it; none otherwise.
+std::optional<SlgCell> CellBesideAnEnemy(const SlgUnit& unit) {
+  const SlgBattleState& s = Battle().state;
+  const SlgPoint at = SnapPosToCell(unit.x >> 16, unit.y >> 16);
+  static constexpr int kBeside[4][2] = {{48, -24}, {48, 24}, {-48, 24}, {-48, -24}};
+  std::optional<SlgCell> best;
+  int fewest = unit.stats.total_move + 1;
+  for (uint32_t slot = 0; SlgSlotInUse(slot); ++slot) {
+    const SlgUnit& enemy = s.units[slot];
+    if (enemy.side == 0 || enemy.category > 2 || !SlgUnitLive(enemy)) continue;
+    const SlgPoint e = SnapPosToCell(enemy.x >> 16, enemy.y >> 16);
+    for (const auto& d : kBeside) {
+      const int x = e.x + d[0];
+      const int y = e.y + d[1];
+      if (x < 0 || y < 0) continue;
+      const SlgCell cell = PosToCell(x, y);
+      const uint16_t there = GetUnitAtCell(cell.column, cell.row);
+      if (there == unit.slot) return cell;
+      if (there != kSlgNoUnit || (SlgCellWord(cell) & 0x400) != 0) continue;
+      const int steps = StepsBetween(at.x, at.y, x, y);
+      if (steps < fewest) {
+        fewest = steps;
+        best = cell;
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 bool SampleRoad::WinTheBattle(int limit) {
   BattleScript player(d);
   int since_press = 0;
+  // The cell the acting unit makes for, chosen once a turn; a walk that does not get there ends
+  // the turn instead.
+  int acting = -1;
+  std::optional<SlgCell> to;
+  int turn_frames = 0;
   return d.RunUntil("the battle won", [&](const ProgramDriver&) {
     if (!HasBattle() || Battle().control.exited != 0) return true;
     if (const char* routine =
@@ -265,16 +314,22 @@ bool SampleRoad::WinTheBattle(int limit) {
       }
       return false;
     }
-    // The cell up and to the left of the enemy (the rows are staggered), wherever its own move
-    // took it.
-    const SlgBattleState& state = Battle().state;
-    for (uint32_t slot = 0; SlgSlotInUse(slot); ++slot) {
-      const SlgUnit& unit = state.units[slot];
-      if (unit.side != 1 || !SlgUnitLive(unit)) continue;
-      const SlgCell at = PosToCell(unit.x >> 16, unit.y >> 16);
-      if (player.Ready()) player.HeroWalksAndAttacks(
-          {static_cast<int16_t>(at.column - 1 + (at.row & 1)), static_cast<int16_t>(at.row - 1)});
-      break;
+    const SlgUnit* unit = BattleScript::ActingUnit();
+    if (unit == nullptr || unit->side != 0) return false;
+    if (unit->slot != acting) {
+      acting = unit->slot;
+      to = CellBesideAnEnemy(*unit);
+      turn_frames = 0;
+    }
+    if (++turn_frames == kTurnFrames && to) {
+      to.reset();
+      player.Press(kGameKey1);  // out of the walk that did not get there
+    }
+    if (!player.Ready()) return false;
+    if (to) {
+      player.HeroWalksAndAttacks(*to);
+    } else {
+      player.EndHeroTurn();
     }
     return false;
   }, limit);

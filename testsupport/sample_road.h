@@ -90,11 +90,13 @@ class SampleRoad {
   static int SlotMenuSubStep();
   bool UntilSlotMenuSubStep(const std::string& name, int sub_step, int limit);
 
-  // Runs the sample's battle to its end: the hero walks beside the enemy and attacks until it
-  // falls, each attack played by the kinds' own routines (the road installs the battle's attack
-  // effects as the program does); the messages of the events on the way are closed with OK, and
-  // the victory needs a rule installed as the event check. Whether the battle was left within the
-  // limit. The names of the routines the attacks played are kept in `attack_routines`.
+  // Runs the sample's battle to its end: each player unit walks beside the nearest enemy its move
+  // reaches and attacks, or ends its turn (also when its walk does not get there within
+  // kTurnFrames), until the enemies fall, each attack played by the kinds' own routines (the road
+  // installs the battle's attack effects as the program does); the messages of the events on the
+  // way are closed with OK. Whether the battle was left within the limit. The names of the
+  // routines the attacks played are kept in `attack_routines`.
+  static constexpr int kTurnFrames = 600;
   bool WinTheBattle(int limit);
   std::set<std::string> attack_routines;
 

@@ -1,6 +1,7 @@
-// The sample install's attack sets: every UnitAnm slot the attacks of its two kinds read (the
-// hero, kind 0, and the ASHIGARU, kind 14) is named in UnitAnm.TAB and its file is there, so that
-// an attack in the sample plays its effects instead of ending at once.
+// The sample install's attack sets: every UnitAnm slot the attacks and falls of its kinds read (the
+// hero, kind 0, the heroines of kinds 1-3, the ASHIGARU, kind 14, and the HINAWA, kind 15) is
+// named in UnitAnm.TAB and its file is there, so that an attack in the sample plays its effects
+// instead of ending at once.
 
 #include <gtest/gtest.h>
 
@@ -54,10 +55,15 @@ TEST(SampleAttackSets, EveryUnitAnmSlotTheSampleKindsAttacksReadIsNamedAndPresen
   }
   const std::map<std::string, fs::path> files = FilesByName(tables.parent_path());
   // Normal and critical: ATTACK_BODY and ATTACK_EFFECT; the special: SPECIAL_BODY and
-  // SPECIAL_EFFECT, the hero's also the SPECIAL_BG pictures.
+  // SPECIAL_EFFECT, the hero's and the heroines' also the SPECIAL_BG pictures; a special's blow
+  // knocks its targets back in their ZOOM_BODY; a fall plays DEAD_EFFECT.
+  const std::vector<int> kAttacks = {kAnmAttackBody, kAnmAttackEffect, kAnmSpecialBody,
+                                     kAnmSpecialEffect, kAnmZoomBody, kAnmDeadEffect};
+  std::vector<int> with_pictures = kAttacks;
+  with_pictures.push_back(kAnmSpecialBg);
   const std::pair<int, std::vector<int>> kReads[] = {
-      {0, {kAnmAttackBody, kAnmAttackEffect, kAnmSpecialBody, kAnmSpecialEffect, kAnmSpecialBg}},
-      {14, {kAnmAttackBody, kAnmAttackEffect, kAnmSpecialBody, kAnmSpecialEffect}}};
+      {0, with_pictures}, {1, with_pictures}, {2, with_pictures}, {3, with_pictures},
+      {14, kAttacks},     {15, kAttacks}};
   for (const auto& [kind, slots] : kReads) {
     for (const int slot : slots) {
       const std::string unit = kSlgUnitIdNames[static_cast<size_t>(kind)];

@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "battle/battle_context.h"
 #include "battle/slg_events.h"
 #include "battle/slg_unit.h"
+#include "battle_effects/attack_dispatch.h"
 #include "battle_events/event_npc.h"
 #include "battle_events/maps/map01.h"
 #include "engine/app/context.h"
@@ -272,12 +274,11 @@ TEST(SampleBoot, TheNewGamesBattleIsWonByTheInputScriptAndTheRoadEndsAtTheTitle)
     return run.Mode() == 27;
   }, 3000)) << ::testing::PrintToString(run.modes);
   ASSERT_TRUE(run.d.RunUntil(testsupport::TraceContains("SLG INIT END"), 600));
-  EXPECT_EQ(Battle().state.unit_count, 2);
-  // Won by the input script: the hero walks beside the ASHIGARU and attacks until it falls (his
-  // own attack routine plays each attack); map 1's script plays on the way: its
-  // opening (its crowd and second wave, no guide on this stage) and the offer of the
-  // demonstration, taken with OK (no heroine is on this stage: the demonstration runs through its
-  // lessons without her moves), their messages closed with OK; the ASHIGARU's defeat gives the
+  EXPECT_EQ(Battle().state.unit_count, 7);
+  // Won by the input script: each of the party walks beside the nearest soldier and attacks (each
+  // kind's own attack routine plays each attack) until the soldiers fall; map 1's script plays on
+  // the way: its opening (its crowd and second wave, no guide on this stage) and the offer of the
+  // demonstration, taken with OK, their messages closed with OK; the soldiers' defeat gives the
   // soldiers-gone event, with no boss the boss-down event follows, then the victory, and the
   // manager goes on to the stage clear.
   // The opening puts the town's six people on the map, then the four soldiers of the second
@@ -293,11 +294,31 @@ TEST(SampleBoot, TheNewGamesBattleIsWonByTheInputScriptAndTheRoadEndsAtTheTitle)
   }, 3000, 30));
   EXPECT_EQ(EventObjectsOnMap(101, 104, &drawn), 4);
   EXPECT_TRUE(drawn);
-  ASSERT_TRUE(run.PressUntil(kGameKey0, "map 1's opening", [] {
+  // The demonstration shows its moves: heroine 1 walks beside the first ASHIGARU and strikes it
+  // with her own attack, heroine 3 walks, the ASHIGARU acts, heroine 2 walks, each to the cell
+  // the demonstration's clicks name.
+  std::set<std::string> demonstrated;
+  ASSERT_TRUE(run.PressUntil(kGameKey0, "map 1's opening and its demonstration", [&demonstrated] {
+    if (const char* routine =
+            AttackRoutineName(Battle().Extension<AttackDispatch>().last_routine)) {
+      demonstrated.insert(routine);
+    }
     return CheckEventFlag(102) != 0 && Battle().event_busy == 0;
-  }, 6000, 30));
+  }, 9000, 30));
   EXPECT_EQ(EventObjectsOnMap(81, 86), 0);
   EXPECT_EQ(EventObjectsOnMap(101, 104), 0);
+  EXPECT_TRUE(demonstrated.contains("Tamvik::NormalAttack"))
+      << ::testing::PrintToString(demonstrated);
+  const struct {
+    int character;
+    int x, y;
+  } kDemonstrated[] = {{1, 912, 288}, {3, 960, 360}, {2, 960, 312}};
+  for (const auto& place : kDemonstrated) {
+    const SlgUnit* heroine = FindUnitByGroupKind(0, place.character);
+    ASSERT_NE(heroine, nullptr) << place.character;
+    EXPECT_EQ(heroine->x >> 16, place.x) << "heroine " << place.character;
+    EXPECT_EQ(heroine->y >> 16, place.y) << "heroine " << place.character;
+  }
   ASSERT_TRUE(run.WinTheBattle(3000));
   EXPECT_TRUE(run.attack_routines.contains("KadrunNormal") ||
               run.attack_routines.contains("KadrunCritical"))

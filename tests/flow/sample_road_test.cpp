@@ -170,7 +170,7 @@ TEST(SampleRoadTest, FromTheLogoThroughAMinigameTheBattleAndTheExtrasToALoadAndT
   ASSERT_TRUE(run.AnswerTheSaveOffer(2));
   ASSERT_TRUE(run.UntilMode(27, 3000));
   ASSERT_TRUE(run.d.RunUntil(testsupport::TraceContains("SLG INIT END"), 600));
-  // The command window opened on the hero, then left with cancel.
+  // The command window opened on the first of the party to act, then left with cancel.
   ASSERT_TRUE(run.PressUntil(kGameKey0, "the command window",
                              [] { return HasBattle() && Battle().phase_sub == 3; }, 900, 30));
   run.d.Run(10);
@@ -185,8 +185,14 @@ TEST(SampleRoadTest, FromTheLogoThroughAMinigameTheBattleAndTheExtrasToALoadAndT
   run.SaveFrame("battle command window column");
   run.Press(kGameKey0);
   run.d.Run(30);
-  ASSERT_TRUE(run.PressUntil(kGameKeyRight, "the cursor on the enemy",
-                             [] { return Slg::PanelUnitAtCursor() == 1; }, 300, 2));
+  // The cursor steered onto the first ASHIGARU, up and to the right of the hero.
+  testsupport::BattleScript steer(run.d);
+  const SlgUnit& soldier = Battle().state.units[1];
+  ASSERT_TRUE(run.d.RunUntil("the cursor on the enemy", [&](const ProgramDriver&) {
+    steer.SteerCursor(PosToCell(soldier.x >> 16, soldier.y >> 16));
+    return Slg::PanelUnitAtCursor() == 1;
+  }, 300));
+  steer.HoldArrows(0);
   ASSERT_TRUE(run.d.RunUntil("the status window", [](const ProgramDriver&) {
     return Battle().player.browse.status_step == 2;
   }, 300));
