@@ -4,4 +4,6 @@
 
 #include <cstdint>
 
-uint64_t BenchAllocations();
+#include "testsupport/counting_new/counting_new.h"
+
+inline uint64_t BenchAllocations() { return counting_new::AllAllocations(); }

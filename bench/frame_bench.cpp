@@ -29,10 +29,6 @@
 #include "testsupport/test_scene.h"
 #include "bench/bench_allocations.h"
 
-// ---- Allocation counting (the program links testsupport/counting_new) ----
-
-uint64_t BenchAllocations() { return counting_new::AllAllocations(); }
-
 namespace {
 
 // The program, started and showing the busy scene.

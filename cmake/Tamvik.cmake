@@ -34,6 +34,8 @@ if(TAMVIK_FUZZ)
     TAMVIK_COVERAGE_IGNORE_MD5=${coverage_ignore_md5})
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/Unity.cmake)
+
 # tamvik_library(<name> [DIRS <dir>...] [DEPS <target>...])
 # One static library from every .cpp in the given folders (default: the current folder).
 function(tamvik_library name)
@@ -82,6 +84,7 @@ function(tamvik_test name)
   if(NOT sources)
     return()
   endif()
+  tamvik_batch_sources(${name} sources ${sources})
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE tamvik_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_link_options(${name} PRIVATE ${TAMVIK_TEST_LINK_OPTIONS})

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <new>
+
+#include <cstdlib>
+#include <cstring>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+
+#include "platform/asan.h"
+#include "platform/surface_blocks.h"
 
 namespace platform {
 
@@ -50,16 +55,29 @@ std::unique_ptr<Surface> Surface::Create(int width, int height, PixelLayout layo
   // pages and asks for them: a compose reads rows of several such layers far apart, which on
   // small pages would each cost an address translation from memory.
   const size_t alignment = bytes >= kLargePage ? kLargePage : size_t{64};
-  auto* pixels = static_cast<uint16_t*>(
-      ::operator new[](bytes, std::align_val_t{alignment}, std::nothrow));
-  if (pixels == nullptr) return nullptr;
-  surface->pixels_ =
-      std::unique_ptr<uint16_t[], SurfacePixelFree>(pixels, SurfacePixelFree{alignment});
+  // The block is taken one alignment larger and the pixels start at its first boundary. A block
+  // from the options' store is cleared here; a new one comes zeroed from calloc, which knows when
+  // memory fresh from the system is zero already and then leaves it untouched, so a page costs
+  // its fault only when drawing first reaches it.
+  const size_t block = bytes + alignment;
+  auto* base = options.cache != nullptr
+                   ? static_cast<unsigned char*>(options.cache->Take(block, options.maker))
+                   : nullptr;
+  const bool reused = base != nullptr;
+  if (!reused) base = static_cast<unsigned char*>(std::calloc(1, block));
+  if (base == nullptr) return nullptr;
+  const size_t offset = (alignment - (reinterpret_cast<uintptr_t>(base) & (alignment - 1))) &
+                        (alignment - 1);
+  auto* pixels = reinterpret_cast<uint16_t*>(base + offset);
+  if (reused) std::memset(pixels, 0, bytes);
+  // The alignment room is no one's.
+  TAMVIK_ASAN_POISON(base, offset);
+  TAMVIK_ASAN_POISON(base + offset + bytes, block - offset - bytes);
+  surface->pixels_ = std::unique_ptr<uint16_t[], SurfacePixelFree>(
+      pixels, SurfacePixelFree{offset, block, options.cache, options.maker});
 #if defined(__linux__)
   if (alignment == kLargePage) madvise(pixels, bytes, MADV_HUGEPAGE);
 #endif
-  // One byte fill (the sanitizers check it as one range, not pixel by pixel).
-  std::memset(pixels, 0, bytes);
   surface->width_ = width;
   surface->height_ = height;
   surface->pitch_ = static_cast<int>(pitch);
@@ -70,7 +88,10 @@ std::unique_ptr<Surface> Surface::Create(int width, int height, PixelLayout layo
 }
 
 void SurfacePixelFree::operator()(uint16_t* p) const {
-  ::operator delete[](p, std::align_val_t{alignment});
+  unsigned char* base = reinterpret_cast<unsigned char*>(p) - offset;
+  if (cache != nullptr && cache->Keep(base, size, maker)) return;
+  TAMVIK_ASAN_UNPOISON(base, size);
+  std::free(base);
 }
 
 Surface::~Surface() {

@@ -27,11 +27,17 @@ uint32_t UnpackToColorRef(uint16_t pixel, PixelLayout layout);
 // The pattern a restored surface is filled with.
 constexpr uint16_t kLostSurfaceJunk = 0xA5A5;
 
+class SurfaceBlockCache;
+
 struct SurfaceOptions {
   bool video_memory = false;
   // Extra bytes at the end of every row (rounded up to an even number). Test backends use it so
   // that code assuming pitch == width x 2 draws visibly wrong pictures.
   int pitch_padding = 0;
+  // When set, the pixel block comes from this store when it holds one of the size that `maker`
+  // did not free, and goes back to it when the surface is destroyed (platform/surface_blocks.h).
+  SurfaceBlockCache* cache = nullptr;
+  uint64_t maker = 0;
 };
 
 // What a lock hands out.
@@ -43,9 +49,13 @@ struct SurfaceLock {
   PixelLayout layout = PixelLayout::kRgb565;
 };
 
-// Frees a surface's pixel block, made with the given alignment.
+// Frees a surface's pixel block, or hands it to the store it came with: the pixels start `offset`
+// bytes into the block the allocator handed out (the rest is the room taken to align them).
 struct SurfacePixelFree {
-  size_t alignment = alignof(std::max_align_t);
+  size_t offset = 0;
+  size_t size = 0;  // bytes of the whole block
+  SurfaceBlockCache* cache = nullptr;
+  uint64_t maker = 0;
   void operator()(uint16_t* p) const;
 };
 

@@ -357,6 +357,10 @@ void ProgramDriver::RecordSound() {
   f.hash = HashMore(kHashStart, from, f.samples);
   sound_frames_.push_back(f);
   sound_seen_ = audio.captured.size();
+  if (!options_.keep_sound) {
+    audio.captured.clear();  // the block stays for the next frame's samples
+    sound_seen_ = 0;
+  }
 }
 
 int ProgramDriver::BoxCount(const std::string& text) const {

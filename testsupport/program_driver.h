@@ -121,6 +121,11 @@ class ProgramDriver {
     // on). Off, the record keeps each frame's number and size with hash 0: hashing a whole frame
     // every frame is a large part of a headless frame that nothing compares.
     bool hash_frames = false;
+    // Keeps all the sound device mixed in the headless audio's capture, for a test that reads it.
+    // Off, each frame's samples are dropped once recorded (sound_frames() keeps their count, hash
+    // and whether they were heard): a long run's capture would grow to tens of megabytes, moved
+    // at every growth.
+    bool keep_sound = false;
   };
 
   ProgramDriver();

@@ -47,6 +47,15 @@ tamvik_install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
+# Parallel build and test jobs: TAMVIK_JOBS when set to a number, else CMAKE_BUILD_PARALLEL_LEVEL
+# (CMake's own cap), else one per core.
 tamvik_jobs() {
+  local cap
+  for cap in "${TAMVIK_JOBS:-}" "${CMAKE_BUILD_PARALLEL_LEVEL:-}"; do
+    if [[ "$cap" =~ ^[1-9][0-9]*$ ]]; then
+      echo "$cap"
+      return
+    fi
+  done
   nproc 2>/dev/null || echo 2
 }

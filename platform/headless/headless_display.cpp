@@ -49,7 +49,16 @@ std::unique_ptr<Surface> HeadlessDisplay::CreateSurface(SurfaceRole role, int wi
       ++surfaces_made;
       break;
   }
+  options.cache = surface_blocks;
+  options.maker = maker_;
   return Surface::Create(width, height, layout_, options);
+}
+
+SurfaceBlockCache& SharedSurfaceBlocks() {
+  // Made once and never destroyed: surfaces of displays that outlive the process's static
+  // objects still hand their blocks back to it.
+  static SurfaceBlockCache* const blocks = new SurfaceBlockCache(size_t{192} << 20);
+  return *blocks;
 }
 
 bool HeadlessDisplay::CreateClipper(int, int) { return fail_step != Step::kClipper; }

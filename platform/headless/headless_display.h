@@ -14,13 +14,19 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/surface_blocks.h"
 
 namespace platform::headless {
+
+// The store the test displays of this process share: a process makes engine after engine, each
+// with the same dozen screen-sized surfaces.
+SurfaceBlockCache& SharedSurfaceBlocks();
 
 class HeadlessDisplay final : public Display {
  public:
   // Reads the layout ("Pixel Format") from the settings when the mode is set.
-  explicit HeadlessDisplay(const Config& config) : config_(config) {}
+  explicit HeadlessDisplay(const Config& config)
+      : surface_blocks(&SharedSurfaceBlocks()), config_(config) {}
 
   bool Open() override;
   bool SetExclusive() override;
@@ -59,6 +65,9 @@ class HeadlessDisplay final : public Display {
   // hashes read it). A benchmark that reads no frame turns it off: the copy of a whole screen is
   // then no part of the frames it times, and `frame` stays the last one kept.
   bool keep_frame = true;
+  // Where the surfaces' pixel blocks go when they are destroyed and come from again for a later
+  // display's surfaces: the process's store (SharedSurfaceBlocks), or null for blocks of their own.
+  SurfaceBlockCache* surface_blocks;
 
   // What tests read.
   bool open = false;
@@ -83,6 +92,7 @@ class HeadlessDisplay final : public Display {
  private:
   const Config& config_;
   PixelLayout layout_ = PixelLayout::kRgb565;
+  uint64_t maker_ = SurfaceBlockCache::NewMaker();
 };
 
 }  // namespace platform::headless

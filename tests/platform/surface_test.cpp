@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/config.h"
 #include "platform/display.h"
+#include "platform/surface_blocks.h"
 
 namespace {
 
@@ -79,6 +82,50 @@ TEST(SurfaceCreate, RefusesImpossibleSizesAndPadsThePitchWhenAsked) {
   EXPECT_EQ(padded->pitch(), 14);
   EXPECT_TRUE(padded->video_memory());
   EXPECT_EQ(padded->Row(1) - padded->Row(0), 7);
+}
+
+// A destroyed surface's block waits in the store; only another maker's surface of the same size
+// takes it, cleared; the store keeps no more than its capacity, dropping the oldest first.
+TEST(SurfaceBlocks, AnotherMakersSurfaceOfTheSizeTakesTheBlockCleared) {
+  platform::SurfaceBlockCache cache(3 * 1024);
+  platform::SurfaceOptions first;
+  first.cache = &cache;
+  first.maker = 1;
+  auto a = Surface::Create(16, 16, PixelLayout::kRgb565, first);  // 512 bytes and the alignment
+  ASSERT_NE(a, nullptr);
+  a->Row(15)[15] = 0x1234;
+  const uint16_t* a_pixels = a->Row(0);
+  a.reset();
+  EXPECT_EQ(cache.kept_blocks(), 1u);
+
+  auto same_maker = Surface::Create(16, 16, PixelLayout::kRgb565, first);
+  EXPECT_EQ(cache.kept_blocks(), 1u);  // not its own block back
+  auto other_size = Surface::Create(16, 8, PixelLayout::kRgb565, [&] {
+    auto o = first;
+    o.maker = 2;
+    return o;
+  }());
+  EXPECT_EQ(cache.kept_blocks(), 1u);
+  platform::SurfaceOptions second = first;
+  second.maker = 2;
+  auto b = Surface::Create(16, 16, PixelLayout::kRgb565, second);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(cache.kept_blocks(), 0u);
+  EXPECT_EQ(b->Row(0), a_pixels);  // the same block
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) ASSERT_EQ(b->Row(y)[x], 0) << x << "," << y;
+  }
+
+  // Blocks of 576 and 320 bytes: five fill the capacity, and two more push out the two oldest
+  // (the 16 x 8 one among them).
+  same_maker.reset();
+  b.reset();
+  other_size.reset();
+  std::vector<std::unique_ptr<Surface>> more;
+  for (int i = 0; i < 5; ++i) more.push_back(Surface::Create(16, 16, PixelLayout::kRgb565, first));
+  more.clear();
+  EXPECT_EQ(cache.kept_blocks(), 5u);
+  EXPECT_EQ(cache.kept_bytes(), 5u * 576);
 }
 
 TEST(SurfaceLoss, LostSurfacesRefuseLocksAndComeBackWithJunk) {

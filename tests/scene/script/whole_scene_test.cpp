@@ -124,6 +124,7 @@ TEST(WholeScene, PlaysFromTheFirstCommandWordToItsEndCodeTheSameTwice) {
       std::vector<std::vector<int16_t>> captured;
       ProgramDriver::Options fast;
       fast.frame_ms = kFrameMs;
+      fast.keep_sound = true;
       const auto options = testsupport::SceneRig::RigOptions(fast);
       EXPECT_TRUE(testsupport::RunTwice([&](ProgramDriver& d) {
         if (layout == PixelLayout::kRgb555) d.host().config.Set("Pixel Format", "555");

@@ -1,0 +1,146 @@
+# Batched compilation of the test and benchmark programs.
+#
+# A test file is mostly the headers it includes: compiled alone, each parses GoogleTest, the
+# standard library and the engine's headers again, about two thirds of its compile time. So the
+# files of a program are compiled in batches: one generated translation unit includes the headers
+# of all its files once, then each file inside a namespace of its own,
+#
+#     #include <gtest/gtest.h>              (every file's includes, once)
+#     ...
+#     namespace tamvik_batch_0 {
+#     #include "/abs/tests/battle/a_test.cpp"   (its own includes are now no-ops)
+#     }
+#     namespace tamvik_batch_1 {
+#     #include "/abs/tests/battle/b_test.cpp"
+#     }
+#
+# so that the helpers two files name alike (in their anonymous namespaces or at file scope) stay
+# apart, as they do in translation units of their own. A file joins a batch only when that is safe:
+#   - it registers tests or benchmarks (TEST..., BENCHMARK...): it defines nothing others link to;
+#   - its #include lines all stand at its top, outside any #if, before its first line of code;
+#   - it opens no named namespace at file scope (a namespace its own headers share would move
+#     into the batch's namespace).
+# Any other file is compiled on its own, as is every file when TAMVIK_BATCH is 0 or 1. Macros a file
+# defines are undefined after it. The batches are written when CMake runs and CMake runs again
+# whenever a batched file changes, so a batch always has its files' current includes.
+
+set(TAMVIK_BATCH 8 CACHE STRING
+  "Test and benchmark files compiled together in one translation unit (0 or 1: each alone)")
+
+# Whether `file` may join a batch; its hoisted includes in <out_includes>, its macros in
+# <out_macros>.
+function(_tamvik_batch_scan file out_ok out_includes out_macros)
+  # Preprocessor lines, file-scope lines (they start in the first column) and registrations.
+  file(STRINGS "${file}" lines REGEX "^([ \t]*#|[A-Za-z_{}]|[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|BENCHMARK))")
+  get_filename_component(dir "${file}" DIRECTORY)
+  set(ok TRUE)
+  set(registers FALSE)
+  set(top TRUE)
+  set(depth 0)
+  set(includes "")
+  set(macros "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P|BENCHMARK|BENCHMARK_CAPTURE|BENCHMARK_TEMPLATE)[ \t]*\\(")
+      set(registers TRUE)
+    endif()
+    if(line MATCHES "^[ \t]*#[ \t]*(if|ifdef|ifndef)")
+      math(EXPR depth "${depth} + 1")
+    elseif(line MATCHES "^[ \t]*#[ \t]*endif")
+      math(EXPR depth "${depth} - 1")
+    elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
+      if(NOT top OR depth GREATER 0)
+        set(ok FALSE)
+      endif()
+      set(name "${CMAKE_MATCH_2}")
+      if(CMAKE_MATCH_1 STREQUAL "<")
+        list(APPEND includes "<${name}>")
+      elseif(EXISTS "${dir}/${name}" AND NOT IS_ABSOLUTE "${name}")
+        get_filename_component(abs "${dir}/${name}" ABSOLUTE)
+        list(APPEND includes "\"${abs}\"")
+      else()
+        list(APPEND includes "\"${name}\"")
+      endif()
+    elseif(line MATCHES "^[ \t]*#[ \t]*define[ \t]+([A-Za-z_][A-Za-z_0-9]*)")
+      list(APPEND macros "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^[ \t]*#")
+      # another directive (pragma, undef, error)
+    elseif(line MATCHES "^namespace[ \t]+[A-Za-z_][A-Za-z_0-9:]*[ \t]*{")
+      set(ok FALSE)
+      set(top FALSE)
+    elseif(line MATCHES "^[A-Za-z_{}]")
+      set(top FALSE)
+    endif()
+  endforeach()
+  if(NOT registers)
+    set(ok FALSE)
+  endif()
+  set(${out_ok} ${ok} PARENT_SCOPE)
+  set(${out_includes} "${includes}" PARENT_SCOPE)
+  set(${out_macros} "${macros}" PARENT_SCOPE)
+endfunction()
+
+# tamvik_batch_sources(<target> <out_var> <source>...)
+# The sources to compile for <target>: generated batches of the files that may share one, and the
+# others as they are.
+function(tamvik_batch_sources target out_var)
+  set(sources ${ARGN})
+  if(TAMVIK_BATCH LESS 2)
+    set(${out_var} ${sources} PARENT_SCOPE)
+    return()
+  endif()
+  set(result "")
+  set(batch_files "")
+  set(batch_includes "")
+  set(batch_macros_list "")
+  set(batch_index 0)
+  set(pending "")
+  list(LENGTH sources count)
+  set(position 0)
+  foreach(src IN LISTS sources)
+    math(EXPR position "${position} + 1")
+    _tamvik_batch_scan("${src}" ok includes macros)
+    if(ok)
+      list(APPEND pending "${src}")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${src}")
+      set(src_includes_${position} "${includes}")
+      set(src_macros_${position} "${macros}")
+      list(APPEND pending_positions ${position})
+    else()
+      list(APPEND result "${src}")
+    endif()
+    list(LENGTH pending pending_count)
+    if(pending_count GREATER_EQUAL TAMVIK_BATCH OR (position EQUAL count AND pending_count GREATER 0))
+      if(pending_count EQUAL 1)
+        list(APPEND result ${pending})
+      else()
+        set(includes_all "")
+        foreach(p IN LISTS pending_positions)
+          list(APPEND includes_all ${src_includes_${p}})
+        endforeach()
+        list(REMOVE_DUPLICATES includes_all)
+        set(content "// Generated by CMake (cmake/Unity.cmake): the files below compiled as one.\n")
+        foreach(inc IN LISTS includes_all)
+          string(APPEND content "#include ${inc}\n")
+        endforeach()
+        set(k 0)
+        foreach(p IN LISTS pending_positions)
+          list(GET pending ${k} file)
+          string(APPEND content "namespace tamvik_batch_${k} {\n#include \"${file}\"\n}  // namespace tamvik_batch_${k}\n")
+          foreach(m IN LISTS src_macros_${p})
+            string(APPEND content "#undef ${m}\n")
+          endforeach()
+          math(EXPR k "${k} + 1")
+        endforeach()
+        set(out "${CMAKE_CURRENT_BINARY_DIR}/batches/${target}_${batch_index}.cpp")
+        file(CONFIGURE OUTPUT "${out}" CONTENT "${content}" @ONLY)
+        list(APPEND result "${out}")
+        set_source_files_properties(${pending} PROPERTIES HEADER_FILE_ONLY ON)
+        list(APPEND result ${pending})
+        math(EXPR batch_index "${batch_index} + 1")
+      endif()
+      set(pending "")
+      set(pending_positions "")
+    endif()
+  endforeach()
+  set(${out_var} ${result} PARENT_SCOPE)
+endfunction()
