@@ -73,7 +73,7 @@ set(TAMVIK_TEST_LINK_OPTIONS -no-pie)
 # tamvik_test(<name> DIRS <dir>... DEPS <target>... [SHARDS <n>])
 # One GoogleTest program from every .cpp in the given folders. It runs as <n> CTest tests named
 # <name>/<i> (default 1); give the programs with the longest runs more, so that the shards take
-# about a minute each on one core and spread over the machine's cores.
+# well under a minute each on one core and spread over the machine's cores.
 function(tamvik_test name)
   cmake_parse_arguments(ARG "" "SHARDS" "DIRS;DEPS" ${ARGN})
   set(sources "")
@@ -107,10 +107,11 @@ function(tamvik_test name)
   foreach(i RANGE ${last})
     add_test(NAME ${name}/${i} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     # The longer programs' shards first (COST orders a run that has no timings of an earlier one).
-    # A shard runs many cases, so its time limit is that of several slow cases on a loaded machine.
+    # A shard takes well under a minute; its limit is several times that, for a loaded machine,
+    # and ends a hung shard with its name in the log without holding CI up for long.
     set_tests_properties(${name}/${i} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}"
       COST ${ARG_SHARDS}
-      TIMEOUT 900)
+      TIMEOUT 300)
   endforeach()
 endfunction()

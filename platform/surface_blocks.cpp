@@ -7,11 +7,16 @@
 
 namespace platform {
 
-SurfaceBlockCache::~SurfaceBlockCache() {
+SurfaceBlockCache::~SurfaceBlockCache() { Release(); }
+
+void SurfaceBlockCache::Release() {
+  std::lock_guard<std::mutex> lock(mutex_);
   for (const Block& b : blocks_) {
     TAMVIK_ASAN_UNPOISON(b.base, b.size);
     std::free(b.base);
   }
+  blocks_.clear();
+  kept_ = 0;
 }
 
 void* SurfaceBlockCache::Take(size_t size, uint64_t maker) {

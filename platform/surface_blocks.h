@@ -33,6 +33,11 @@ class SurfaceBlockCache {
   // it is larger than the whole store: the caller frees it.
   bool Keep(void* block, size_t size, uint64_t maker);
 
+  // Gives every kept block back to the system. The leak checker scans every block it knows of
+  // for pointers, and a full store is far more than any engine's live memory: a check (at exit,
+  // or one a test asks for) is much cheaper after this.
+  void Release();
+
   size_t kept_bytes() const;
   size_t kept_blocks() const;
 

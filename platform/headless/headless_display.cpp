@@ -1,5 +1,6 @@
 #include "platform/headless/headless_display.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/headless/frame_image.h"
@@ -56,8 +57,13 @@ std::unique_ptr<Surface> HeadlessDisplay::CreateSurface(SurfaceRole role, int wi
 
 SurfaceBlockCache& SharedSurfaceBlocks() {
   // Made once and never destroyed: surfaces of displays that outlive the process's static
-  // objects still hand their blocks back to it.
-  static SurfaceBlockCache* const blocks = new SurfaceBlockCache(size_t{192} << 20);
+  // objects still hand their blocks back to it. Its blocks go back to the system at exit, before
+  // the leak checker's scan at exit (registered earlier, so run later).
+  static SurfaceBlockCache* const blocks = [] {
+    auto* made = new SurfaceBlockCache(size_t{192} << 20);
+    std::atexit([] { SharedSurfaceBlocks().Release(); });
+    return made;
+  }();
   return *blocks;
 }
 

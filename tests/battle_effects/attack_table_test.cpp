@@ -30,6 +30,7 @@
 #include "battle_effects/attack_dispatch.h"
 #include "battle_effects/attack_routines.h"
 #include "battle_effects/gattai.h"
+#include "platform/headless/headless_display.h"
 #include "testsupport/attack_rig.h"
 #include "testsupport/attack_table.h"
 #include "testsupport/trace_capture.h"
@@ -382,9 +383,11 @@ TEST(AttackTableCoverage, TheEmptyKindsCallNothingAndEndAtOnce) {
 // ---- Teardown in the middle of an attack ----
 
 // Whether memory was lost since the start of the process (LeakSanitizer's check, which goes on
-// after a finding; false without it).
+// after a finding; false without it). The store of freed surface blocks is emptied first: its
+// blocks are no loss, and the check scans every block it knows of.
 bool MemoryLost() {
 #if defined(__SANITIZE_ADDRESS__)
+  platform::headless::SharedSurfaceBlocks().Release();
   return __lsan_do_recoverable_leak_check() != 0;
 #else
   return false;

@@ -126,6 +126,14 @@ TEST(SurfaceBlocks, AnotherMakersSurfaceOfTheSizeTakesTheBlockCleared) {
   more.clear();
   EXPECT_EQ(cache.kept_blocks(), 5u);
   EXPECT_EQ(cache.kept_bytes(), 5u * 576);
+
+  // Released, the store is empty and the next surface has a block of its own.
+  cache.Release();
+  EXPECT_EQ(cache.kept_blocks(), 0u);
+  EXPECT_EQ(cache.kept_bytes(), 0u);
+  auto fresh = Surface::Create(16, 16, PixelLayout::kRgb565, second);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(cache.kept_blocks(), 0u);
 }
 
 TEST(SurfaceLoss, LostSurfacesRefuseLocksAndComeBackWithJunk) {
