@@ -899,7 +899,12 @@ std::vector<uint8_t> GattaiExtEffectFile(int kind) {
   std::vector<Canvas> pictures;
   pictures.push_back(Portrait(hero, 288, 288, 0, false));
   pictures.push_back(Enlarged(UnitPicture(0, 0, UnitPose::kRaised, false), 5));
-  pictures.push_back(Enlarged(UnitPicture(0, 0, UnitPose::kStride, false), 4));
+  // (hung 96 pixels lower in its picture: the routine starts it near the top and drifts it
+  // upward, where the scene's upper band would cut off his head)
+  const Canvas gliding = Enlarged(UnitPicture(0, 0, UnitPose::kStride, false), 4);
+  Canvas lowered(gliding.width(), gliding.height() + 96, {{0, 0, 0}});
+  Paste(lowered, gliding, 0, 96);
+  pictures.push_back(lowered);
   Canvas band(640, 96, {{0, 0, 0}});
   const uint8_t light = band.Colour(Scaled(hero.glow, 4, 5));
   const uint8_t edge = band.Colour(FigureOf(kind, 0).effect);
