@@ -42,13 +42,29 @@ bool BattleScript::EndHeroTurn() {
   return false;
 }
 
+const SlgUnit* BattleScript::PlayerActing() {
+  const SlgUnit* acting = ActingUnit();
+  if (acting == nullptr || acting->side != 0 || Battle().control.main_work == nullptr) {
+    HoldArrows(0);
+    return nullptr;
+  }
+  return acting;
+}
+
+bool BattleScript::OkOnCell(SlgCell to) {
+  const SlgBattleState& s = Battle().state;
+  if (s.cursor_cell[0] == to.column && s.cursor_cell[1] == to.row) {
+    HoldArrows(0);
+    Press(kGameKey0);
+    return true;
+  }
+  return !SteerCursor(to);
+}
+
 bool BattleScript::HeroWalksAndAttacks(SlgCell to) {
   const BattleContext& b = Battle();
-  const SlgUnit* acting = ActingUnit();
-  if (acting == nullptr || acting->side != 0 || b.control.main_work == nullptr) {
-    HoldArrows(0);
-    return false;
-  }
+  const SlgUnit* acting = PlayerActing();
+  if (acting == nullptr) return false;
   const SlgCell at = PosToCell(acting->x >> 16, acting->y >> 16);
   const bool there = at.column == to.column && at.row == to.row;
   switch (b.control.main_work->step) {
@@ -76,19 +92,41 @@ bool BattleScript::HeroWalksAndAttacks(SlgCell to) {
         return true;
       }
       if (b.phase_sub != 1) break;
-      const SlgCell cursor{b.state.cursor_cell[0], b.state.cursor_cell[1]};
-      if (cursor.column == to.column && cursor.row == to.row) {
-        HoldArrows(0);
-        Press(kGameKey0);
-        return true;
-      }
-      return !SteerCursor(to);
+      return OkOnCell(to);
     }
     case kSlgPlayerAttack:  // OK on the target, OK again on its area
       if (b.phase_sub != 1 && b.phase_sub != 3) break;
       HoldArrows(0);
       Press(kGameKey0);
       return true;
+    default:
+      break;
+  }
+  HoldArrows(0);
+  return false;
+}
+
+bool BattleScript::CombinationAttack(SlgCell target) {
+  const BattleContext& b = Battle();
+  if (PlayerActing() == nullptr) return false;
+  switch (b.control.main_work->step) {
+    case kSlgPlayerFree:  // OK opens the command window
+      HoldArrows(0);
+      Press(kGameKey0);
+      return true;
+    case kSlgPlayerCommand: {
+      // Right to the attack column, then up within it to the combination at its top.
+      if (b.phase_sub != 3) break;
+      HoldArrows(0);
+      const int choice = SlgCommandChoice();
+      Press(choice == kSlgPlayerCombination                               ? kGameKey0
+            : choice == kSlgPlayerAttack || choice == kSlgPlayerSpecial ? kGameKeyUp
+                                                                          : kGameKeyRight);
+      return true;
+    }
+    case kSlgPlayerCombination:  // the cursor to the target, OK on it
+      if (b.phase_sub != 2) break;
+      return OkOnCell(target);
     default:
       break;
   }

@@ -49,6 +49,10 @@ class BattleScript {
   // stands), unless it stands there, then an attack (the window's attack, OK on the unit the
   // cursor is put on, OK on its area). Whether it acted.
   bool HeroWalksAndAttacks(SlgCell to);
+  // On the turn of a player unit whose command window offers the combination attack: the window's
+  // combination (the top of its attack column), the map cursor steered to `target`, OK on it.
+  // Whether it acted.
+  bool CombinationAttack(SlgCell target);
   // Holds the arrow keys that take the map cursor toward the cell's centre (none once it is
   // there); whether it is there.
   bool SteerCursor(SlgCell to);
@@ -64,6 +68,12 @@ class BattleScript {
   static void InstallAttackStubs(std::initializer_list<int> kinds);
 
  private:
+  // The acting unit when it is a player unit in its player phase; else null, the arrows let go.
+  const SlgUnit* PlayerActing();
+  // OK once the map cursor is on the cell, else the arrows held toward it. Whether it pressed or
+  // steered.
+  bool OkOnCell(SlgCell to);
+
   ProgramDriver& driver_;
   int next_press_ = 0;
   GameKeyBits held_ = 0;

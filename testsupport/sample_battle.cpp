@@ -12,8 +12,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 
+#include "battle/slg_geometry.h"
 #include "battle/slg_sys_spr.h"
 #include "battle/slg_tables.h"
 #include "testsupport/battle_install.h"
@@ -59,7 +61,10 @@ struct CharacterName {
 };
 const CharacterName kCharacters[] = {
     {0, "卡德倫", "疾風斬"}, {1, "塔薇", "花舞扇"},   {2, "黛芳", "炎岩陣"}, {3, "露妮", "冰華柱"},
-    {20, "足輕", "長槍突"},  {21, "足輕", "長槍突"}, {22, "鐵砲兵", "連射"}};
+    {9, "維巴斯", "衝擊波"}, {10, "赤鬼將", "流星火"}, {20, "足輕", "長槍突"},
+    {21, "足輕", "長槍突"},  {22, "鐵砲兵", "連射"}};
+// The name of the combination attack of the hero and heroine 3, on its pictures.
+const char* const kCombinationName = "雪月華";
 const char* SpecialOf(int character) {
   for (const CharacterName& c : kCharacters) {
     if (c.character == character) return c.special;
@@ -187,6 +192,35 @@ const BattleLine kMap1Lines[] = {
     {3341, "還差得遠呢！"},
 };
 
+// Map 5's lines on the second battle (its event faces in brackets): the opponent's arrival (239),
+// heroine 3's lines at each of her actions (103, 101; the hero 15), her last word on the boss
+// (103), the taunts (239, 105), the boss's power-up (277), the victory (102); its shared lines
+// are map 1's generic ones.
+const BattleLine kMap5Lines[] = {
+    {50000, "哼，就憑你們也想阻止我？"},
+    {50001, "卡德倫，站到我身旁，一起使出合體技！"},
+    {50010, "我會努力跟上你的。"},
+    {50011, "露妮，交給你了！"},
+    {50012, "冰雪會守護我們。"},
+    {50013, "再一下就好！"},
+    {50014, "還不能放棄！"},
+    {50015, "我相信你！"},
+    {50002, "還不死心嗎？"},
+    {50003, "我做到了……！"},
+    {35000, "你們的氣勢還不錯嘛。"},
+    {35001, "我們不會輸的！"},
+    {35002, "那就讓我看看吧！"},
+    {60020, "可惡……讓你們見識我真正的力量！"},
+    {439, "赤鬼將倒下了！"},
+    {440, "第二場戰鬥，是我們的勝利！"},
+    {3342, "還差一點！"},
+};
+// The event faces of map 5's lines beyond map 1's: heroine 3's (101-105), the opponent's (239)
+// and the boss's (277).
+constexpr int kMap5HeroineFaces[] = {101, 102, 103, 104, 105};
+constexpr int kOpponentFace = 239;
+constexpr int kBossFace = 277;
+
 // ---- The stage and its map ----
 
 constexpr int kMap = 0;
@@ -229,30 +263,21 @@ struct SampleKind {
   int side;
   int character;
 };
-constexpr SampleKind kSampleKinds[] = {{0, 0, 0},   {1, 0, 1},   {2, 0, 2},
-                                       {3, 0, 3},   {14, 1, 20}, {15, 1, 22}};
+constexpr SampleKind kSampleKinds[] = {{0, 0, 0},   {1, 0, 1},   {2, 0, 2},  {3, 0, 3},
+                                       {14, 1, 20}, {15, 1, 22}, {23, 1, 10}, {28, 1, 9}};
+// The combination attack's sets: those of the heroine who joins the hero on the second battle's
+// map (character 3, kind 3).
+constexpr int kCombinationKind = 3;
+constexpr int kCombinationSlots[] = {kAnmGattaiBody, kAnmGattaiEffect, kAnmGattaiExtEffect,
+                                     kAnmGattaiBg};
 constexpr int kSampleSlots[] = {kAnmBaseBody,    kAnmBaseEffect,  kAnmAttackBody,
                                 kAnmAttackEffect, kAnmSpecialBody, kAnmSpecialEffect,
                                 kAnmSpecialEffect2, kAnmSpecialBg, kAnmZoomBody,
                                 kAnmDeadEffect,  kAnmAbilityEffect};
 
-// A 1280 x 960 stage with two hills of height 1, away from the units and their road; the hero,
-// the first ASHIGARU, the heroines and two more soldiers, their faces.
-void LaySampleStage(BattleInstall& install) {
-  StageWriter& stage = install.stage;
-  stage.header.width = kMapWidth;
-  stage.header.height = kMapHeight;
-  stage.units[0].x = kHeroX;
-  stage.units[0].y = kHeroY;
-  stage.units[1].x = kFirstSoldierX;
-  stage.units[1].y = kFirstSoldierY;
-  for (const StageUnit& u : kHeroines) install.AddUnit(u.side, u.character, u.kind, 0, u.x, u.y);
-  for (const StageUnit& u : kSoldiers) {
-    const int n = install.AddUnit(u.side, u.character, u.kind, 1, u.x, u.y);
-    stage.units[static_cast<size_t>(n)].facing = stage.units[1].facing;
-  }
-  // The face table holds internal numbers (here 40 + 10 (character - 1) + expression), which the
-  // conversion table turns back into the faces.
+// The face table holds internal numbers (here 40 + 10 (character - 1) + expression), which the
+// conversion table turns back into the faces.
+void LayFaces(StageWriter& stage) {
   for (const FaceRow& row : kFaceRows) {
     for (size_t e = 0; e < 6; ++e) {
       const size_t k = std::min<size_t>(e, 3);
@@ -261,11 +286,77 @@ void LaySampleStage(BattleInstall& install) {
       stage.face_conv[row.faces[k]] = static_cast<uint8_t>(internal + 1);
     }
   }
-  const std::pair<int, int> kHill[] = {{5, 2},  {5, 3},  {5, 4},  {6, 3}, {5, 5},
-                                       {0, 15}, {0, 16}, {1, 16}, {0, 17}};
-  for (const auto& [column, row] : kHill) {
+}
+
+// A 1280 x 960 stage: the builder's first two units (the hero and the first ASHIGARU) placed,
+// the hills' cells raised to height 1.
+void LayGround(StageWriter& stage, SlgPoint hero, SlgPoint soldier,
+               std::initializer_list<std::pair<int, int>> hills) {
+  stage.header.width = kMapWidth;
+  stage.header.height = kMapHeight;
+  stage.units[0].x = static_cast<int16_t>(hero.x);
+  stage.units[0].y = static_cast<int16_t>(hero.y);
+  stage.units[1].x = static_cast<int16_t>(soldier.x);
+  stage.units[1].y = static_cast<int16_t>(soldier.y);
+  for (const auto& [column, row] : hills) {
     stage.grid1[static_cast<size_t>(row * 22 + column)] = CellWord(1);
   }
+}
+
+// A 1280 x 960 stage with two hills of height 1, away from the units and their road; the hero,
+// the first ASHIGARU, the heroines and two more soldiers, their faces.
+void LaySampleStage(BattleInstall& install) {
+  StageWriter& stage = install.stage;
+  LayGround(stage, {kHeroX, kHeroY}, {kFirstSoldierX, kFirstSoldierY},
+            {{5, 2}, {5, 3}, {5, 4}, {6, 3}, {5, 5}, {0, 15}, {0, 16}, {1, 16}, {0, 17}});
+  for (const StageUnit& u : kHeroines) install.AddUnit(u.side, u.character, u.kind, 0, u.x, u.y);
+  for (const StageUnit& u : kSoldiers) {
+    const int n = install.AddUnit(u.side, u.character, u.kind, 1, u.x, u.y);
+    stage.units[static_cast<size_t>(n)].facing = stage.units[1].facing;
+  }
+  LayFaces(stage);
+}
+
+// ---- The second battle: battle map 4 with map 5's event script ----
+
+// On battle map 4 the heroine of character 3 joins the hero in a combination attack once her
+// trust is 25 or more (the scene before the battle sets it); map 5's script walks the opponent
+// (group 2, character 9) onto the field and opens its gate (event flag 101) once heroine 3 has
+// first acted, and the battle is won when the boss (group 2, kind 23) falls.
+constexpr int kSecondMap = 4;
+// The hero with heroine 3 diagonally next to him (up and right), heroines 1 and 2 on his left;
+// two ASHIGARU a few cells up the field, the boss of kind 23 beyond them; the opponent, kind 28
+// (VEVAZ, whose gauge is full from the start), at the lower right, from where the opening walks
+// it to (748, 808), within its special's reach of the party.
+constexpr int kSecondHeroX = 480, kSecondHeroY = 616;
+constexpr int kSecondFirstSoldierX = 720, kSecondFirstSoldierY = 544;
+struct StageMember {
+  int side;
+  int character;
+  int kind;
+  int category;
+  int x;
+  int y;
+};
+constexpr StageMember kSecondMembers[] = {
+    {0, 1, 1, 0, 432, 592},  {0, 2, 2, 0, 432, 640},    {0, 3, 3, 0, 528, 592},
+    {1, 21, 14, 1, 768, 520}, {2, 10, 23, 1, 864, 424}, {2, 9, 28, 1, 1056, 856}};
+
+// A decoration of map 5's set-up: its fixed sprites (kinds 92, 94 and 95; only the first stands
+// on this smaller map): a stone lantern and two pines.
+constexpr int kSecondDecorations[] = {92, 94, 95};
+
+// A 1280 x 960 stage of battle map 4 with two small hills at its edges.
+void LaySecondStage(BattleInstall& install) {
+  StageWriter& stage = install.stage;
+  stage.map = kSecondMap;
+  LayGround(stage, {kSecondHeroX, kSecondHeroY}, {kSecondFirstSoldierX, kSecondFirstSoldierY},
+            {{1, 4}, {1, 5}, {2, 5}, {1, 6}, {12, 30}, {12, 31}, {11, 31}});
+  for (const StageMember& u : kSecondMembers) {
+    const int n = install.AddUnit(u.side, u.character, u.kind, u.category, u.x, u.y);
+    if (u.side != 0) stage.units[static_cast<size_t>(n)].facing = stage.units[1].facing;
+  }
+  LayFaces(stage);
 }
 
 int HeightOf(const StageWriter& stage, int column, int row) {
@@ -402,6 +493,32 @@ std::vector<uint8_t> SoldierFile() {
 std::vector<uint8_t> CrowdShadowFile() {
   Canvas c(32, 12, {{0, 0, 0}});
   c.Ellipse(16, 6, 14, 5, c.Colour({2, 3, 2}));
+  return EventObjectFile({c}, {c});
+}
+
+// A decoration of the second battle's map, standing by its foot: a stone lantern (kind 92) or a
+// pine (94, 95).
+std::vector<uint8_t> DecorationFile(int kind) {
+  if (kind == 92) {
+    Canvas c(32, 56, {{0, 0, 0}});
+    const uint8_t stone = c.Colour({18, 18, 17});
+    const uint8_t dark = c.Colour({11, 11, 11});
+    c.Rect(6, 48, 26, 56, dark);
+    c.Rect(12, 26, 20, 48, stone);
+    c.Rect(6, 16, 26, 26, stone);
+    c.Rect(11, 18, 21, 24, c.Colour({31, 26, 10}));
+    c.Polygon({{2, 16}, {16, 4}, {30, 16}}, dark);
+    return EventObjectFile({c}, {c});
+  }
+  Canvas c(48, 72, {{0, 0, 0}});
+  const uint8_t needles = c.Colour({4, 14, 6});
+  const uint8_t light = c.Colour({7, 19, 8});
+  c.Rect(21, 56, 27, 72, c.Colour({12, 7, 3}));
+  for (int k = 0; k < 3; ++k) {
+    const int top = 4 + 16 * k;
+    c.Polygon({{24, top}, {44 - 4 * (2 - k), top + 24}, {4 + 4 * (2 - k), top + 24}},
+              k % 2 == 0 ? needles : light);
+  }
   return EventObjectFile({c}, {c});
 }
 
@@ -740,7 +857,12 @@ std::vector<uint8_t> BattleFaceFile() {
       faces.emplace_back(face, heroines[static_cast<size_t>(row.character - 1)]);
     }
   }
-  for (int face = 260; face <= 284; ++face) faces.emplace_back(face, townsperson);
+  for (int face = 260; face <= 284; ++face) {
+    if (face != kBossFace) faces.emplace_back(face, townsperson);  // (map 1 shows none as 277)
+  }
+  for (const int face : kMap5HeroineFaces) faces.emplace_back(face, heroines[2]);
+  faces.emplace_back(kOpponentFace, Look{{26, 26, 28}, {29, 24, 22}, {14, 6, 20}});
+  faces.emplace_back(kBossFace, Look{{6, 4, 4}, {28, 21, 16}, {22, 6, 4}});
   faces.emplace_back(510, soldier);
   std::vector<Canvas> images(510, Canvas(1, 1, {{0, 0, 0}}));
   std::vector<SprRecord> records;
@@ -800,6 +922,9 @@ std::vector<std::string> BattleTexts() {
   }
   texts.insert(texts.end(), std::begin(kMessages), std::end(kMessages));
   for (const BattleLine& line : kMap1Lines) texts.emplace_back(line.text);
+  for (const BattleLine& line : kMap5Lines) texts.emplace_back(line.text);
+  texts.emplace_back(kCombinationName);
+  texts.emplace_back("第二場戰鬥勝利");
   texts.emplace_back("角色");
   return texts;
 }
@@ -807,13 +932,20 @@ std::vector<std::string> BattleTexts() {
 std::vector<std::string> BattlePrintedTexts() {
   std::vector<std::string> texts(std::begin(kMessages), std::end(kMessages));
   for (const BattleLine& line : kMap1Lines) texts.emplace_back(line.text);
+  for (const BattleLine& line : kMap5Lines) texts.emplace_back(line.text);
   return texts;
 }
 
 // Every folder under "TaMvIk2", which nothing else of the sample uses; laid in a tree with the
-// builder, the sample's files over the builder's, then copied file by file.
+// builder, the sample's files over the builder's, then copied file by file. The second battle's
+// stage first: the tables both stages share are laid from the first's install, with the second's
+// EventAnm rows.
 void WriteBattle(Out& out, Glyphs& glyphs) {
   GameTree tree;
+  BattleInstall second(BattleInstall::Form::kDressed);
+  LaySecondStage(second);
+  second.sprite_kinds = {};
+  second.Lay(tree);
   BattleInstall install(BattleInstall::Form::kDressed);
   LaySampleStage(install);
   install.sprite_kinds = {};
@@ -828,10 +960,15 @@ void WriteBattle(Out& out, Glyphs& glyphs) {
   for (const EventObject& o : kCrowd) tree.Write(event_rel(o.kind), TownsfolkFile(o.kind));
   for (const EventObject& o : kSecondWave) tree.Write(event_rel(o.kind), SoldierFile());
   tree.Write(event_rel(kCrowdShadowKind), CrowdShadowFile());
-  // The ground plane, the units, the system sprites.
+  for (const int kind : kSecondDecorations) tree.Write(event_rel(kind), DecorationFile(kind));
+  // The ground planes, the units, the system sprites.
   LayMapFile(tree, kMap, BattleInstall::GroundBankName(), MapBank(MapPicture(install.stage)));
-  // Every set of the kinds in play drawn over the builder's (which names all but ZOOM_BODY).
+  LayMapFile(tree, kSecondMap, BattleInstall::GroundBankName(),
+             MapBank(MapPicture(second.stage)));
+  // Every set of the kinds in play drawn over the builder's (which names all but ZOOM_BODY and
+  // the combination's sets).
   SlgTableWriter tables = install.Tables();
+  second.AddEventAnmRows(tables);
   for (const SampleKind& k : kSampleKinds) {
     const UnitAnmWriter set(k.kind);
     for (const int slot : kSampleSlots) {
@@ -841,30 +978,46 @@ void WriteBattle(Out& out, Glyphs& glyphs) {
     tables.UnitAnm(kSlgUnitIdNames[static_cast<size_t>(k.kind)],
                    kSlgAnmSlotNames[static_cast<size_t>(kAnmZoomBody)], set.FileName(kAnmZoomBody));
   }
+  const UnitAnmWriter combination(kCombinationKind);
+  for (const int slot : kCombinationSlots) {
+    tree.Write(SlgTableWriter::TreeRel("tamvik2\\" + combination.FileName(slot)),
+               UnitSlotFile(glyphs, kCombinationKind, 0, slot, kCombinationName));
+    tables.UnitAnm(kSlgUnitIdNames[static_cast<size_t>(kCombinationKind)],
+                   kSlgAnmSlotNames[static_cast<size_t>(slot)], combination.FileName(slot));
+  }
   LaySystemSprites(tree, glyphs);
-  // The event backgrounds of map 1's script: the town's situation, the soldiers gone, the victory.
+  // The event backgrounds of map 1's script: the town's situation, the soldiers gone, the victory;
+  // of map 5's: its victory.
   tree.Write(SlgTableWriter::TreeRel("tamvik2\\BG\\BBG001.SPR"),
              PictureOf(Card(glyphs, {20, 10, 4}, {8, 2, 2}, "BATTLE", "城鎮遇襲", 8)));
   tree.Write(SlgTableWriter::TreeRel("tamvik2\\BG\\BBG201.SPR"),
              PictureOf(Card(glyphs, {6, 10, 20}, {2, 2, 8}, "BATTLE", "士兵退去", 9)));
   tree.Write(SlgTableWriter::TreeRel("tamvik2\\BG\\BBG101.SPR"),
              PictureOf(Card(glyphs, {24, 20, 6}, {10, 6, 2}, "VICTORY", "勝利", 10)));
+  tree.Write(SlgTableWriter::TreeRel("tamvik2\\BG\\BBG103.SPR"),
+             PictureOf(Card(glyphs, {10, 16, 28}, {2, 4, 12}, "VICTORY", "第二場戰鬥勝利", 11)));
   EventAnmWriter::Row(tables, kMap, kCrowdShadowKind);
+  for (const int kind : kSecondDecorations) EventAnmWriter::Row(tables, kSecondMap, kind);
   tables.Se(17, "cancel.wav", "STATIC");
   tables.Lay(tree);
   SlgTableWriter::LayWave(tree, "TAMVIK2\\SE\\cancel.wav");
-  // The battle's messages, full width.
+  // The battles' messages, full width.
+  const auto add = [](MessageTableWriter& messages, uint16_t id, const char* text) {
+    messages.Add({.id = id, .voice_word = 0, .lip = "", .text = Big5(text)});
+  };
   MessageTableWriter messages;
+  MessageTableWriter second_messages;
   for (int i = 0; i < 2; ++i) {
-    messages.Add({.id = BattleInstall::kMessageIds[i],
-                  .voice_word = 0,
-                  .lip = "",
-                  .text = Big5(kMessages[i])});
+    add(messages, BattleInstall::kMessageIds[i], kMessages[i]);
+    add(second_messages, BattleInstall::kMessageIds[i], kMessages[i]);
   }
   for (const BattleLine& line : kMap1Lines) {
-    messages.Add({.id = line.id, .voice_word = 0, .lip = "", .text = Big5(line.text)});
+    add(messages, line.id, line.text);
+    if (line.id >= 2000 && line.id < 4000) add(second_messages, line.id, line.text);
   }
+  for (const BattleLine& line : kMap5Lines) add(second_messages, line.id, line.text);
   tree.Write(SlgMessageRel(install.stage.map), messages.Bytes());
+  tree.Write(SlgMessageRel(second.stage.map), second_messages.Bytes());
 
   const fs::path from(tree.install());
   std::error_code ec;

@@ -47,6 +47,15 @@ const char* const kAfterBattleMessages[2] = {
     "戰鬥勝利！",
     "接著是特典場景，結束後回到標題。",
 };
+// The scene before the second battle (no voice) and the one after it.
+const char* const kSecondBattleMessages[2] = {
+    "第二場戰鬥：露妮與卡德倫並肩作戰。",
+    "兩人相鄰、氣都滿時，就能使出合體技。",
+};
+const char* const kAfterSecondBattleMessages[2] = {
+    "第二場戰鬥勝利！",
+    "接著是特典場景，結束後回到標題。",
+};
 
 // The extra scene's choices, messages 3-8 of its table (no voice): the extras' tests, the
 // minigames in free play or the end (last, so that decide pressed through the scene goes on);
@@ -69,7 +78,7 @@ const char* const kNewGameChoices[5] = {
     "游泳$$打掃$$料理",
     "拉霸$$迷路$$射擊",
     "花牌對局$$花牌大廳",
-    "小遊戲$$戰鬥",
+    "小遊戲$$戰鬥$$戰鬥：合體技與必殺技",
 };
 
 // The opening's captions (sprites 0-16 of karaoke.spr; 11-16 belong to the second disc's movie).
@@ -84,6 +93,7 @@ const char* const kCaptions[17] = {
 
 // Words drawn into the sample's pictures (their characters go into the font too).
 const char* const kPictureWords[] = {
+    "第二場戰鬥 合體技與必殺技",
     "樣本資料 第一張 第二張 不顯示 第三張 製作 樣本小組 小小的故事 開場動畫 二 樣本版",
     "選單 存檔 ○●◎★▲▼△▽ 選項 請放入光碟，然後按決定鍵。 牆 樣本場景 小鎮的廣場",
     "影片 音樂 圖片 特典 影片測試 圖片測試 音樂測試 選擇 幕間 第一話 旅程的開始 載入中"};
@@ -527,6 +537,8 @@ void WriteSceneFiles(Out& out, Glyphs& g) {
   wall.OutlinedText(g, 320 - Canvas::TextWidth("WALL 牆 樣本場景") / 2, 40, "WALL 牆 樣本場景",
                     white, ink);
   out.Write("tamvik1/WALL/KABE0100.SPR", PictureOf(wall));
+  // The same wall behind the scenes of chapter 3 (those before and after the second battle).
+  out.Write("tamvik1/WALL/KABE0300.SPR", PictureOf(wall));
   // Background 1 with a hit map (the picture as "1.spr", the map as "01.spr"): the town square.
   Canvas bg(576, 320, {{0, 0, 0}});
   const uint8_t sky = bg.Ramp({16, 22, 31}, {26, 28, 31}, 32);
@@ -736,11 +748,12 @@ std::vector<uint8_t> NewGameScript() {
   const ScriptLabel again = w.NewLabel();
   const ScriptLabel minigames = w.NewLabel();
   const ScriptLabel fight = w.NewLabel();
+  const ScriptLabel second = w.NewLabel();
   const ScriptLabel group[3] = {w.NewLabel(), w.NewLabel(), w.NewLabel()};
   w.Bind(again);
   w.Command(kOpPrint, {Lit(2)});
   w.Command(kOpSelect, {Lit(kNewGameChoiceFirst + 4)});
-  w.Switch(0x2C, A(0), {again, minigames, fight});
+  w.Switch(0x2C, A(0), {again, minigames, fight, second});
   w.Goto(again);
   w.Bind(minigames);
   w.Command(kOpSelect, {Lit(kNewGameChoiceFirst)});
@@ -752,6 +765,22 @@ std::vector<uint8_t> NewGameScript() {
     MinigameChoice(w, static_cast<uint16_t>(kNewGameChoiceFirst + 1 + k), rows[k], again);
   }
   w.Bind(fight);
+  w.Command(kOpFight, {Lit(0)});
+  w.Bind(second);
+  w.NextScene(kSecondBattleSceneNumber);
+  return w.Bytes();
+}
+
+// The scene before the second battle (scene 0x0304, whose battle is battle map 4): its two
+// messages; heroine 3's trust raised to 30, which lets her join the hero in a combination attack
+// on that map; then its FIGHT.
+std::vector<uint8_t> SecondBattleScript() {
+  ScriptWriter w;
+  w.Command(kOpWall, {Lit(1)});
+  w.Command(kOpMusic, {Lit(1)});
+  w.Command(kOpPrint, {Lit(1)});
+  w.Command(kOpPrint, {Lit(2)});
+  w.Assign(VarP(kHeroine3TrustVar), Num(kTrustBias + kSecondBattleTrust));
   w.Command(kOpFight, {Lit(0)});
   return w.Bytes();
 }
@@ -773,8 +802,10 @@ std::vector<uint8_t> MessageTable(const char* const (&texts)[2], int first_voice
                                   const std::vector<const char*>& choices = {}) {
   MessageTableWriter t;
   for (int i = 0; i < 2; ++i) {
-    t.Add({static_cast<uint16_t>(i + 1), static_cast<uint16_t>(first_voice + i), "aiueoaiueo",
-           Big5(texts[i])});
+    // (first voice 0: none)
+    t.Add({static_cast<uint16_t>(i + 1),
+           static_cast<uint16_t>(first_voice == 0 ? 0 : first_voice + i),
+           first_voice == 0 ? "" : "aiueoaiueo", Big5(texts[i])});
   }
   for (size_t i = 0; i < choices.size(); ++i) {
     t.Add({static_cast<uint16_t>(3 + i), 0, "", Big5(choices[i])});
@@ -793,6 +824,10 @@ void WriteScenesAndSaves(Out& out) {
                                                                        std::end(kNewGameChoices))));
   out.Write("Macro/0101.bin", AfterBattleScript());
   out.Write("Macro/0101tbl.bin", MessageTable(kAfterBattleMessages, 5));
+  out.Write("Macro/0304.bin", SecondBattleScript());
+  out.Write("Macro/0304tbl.bin", MessageTable(kSecondBattleMessages, 0));
+  out.Write("Macro/0305.bin", AfterBattleScript());  // the same: on to the extras scene
+  out.Write("Macro/0305tbl.bin", MessageTable(kAfterSecondBattleMessages, 0));
   ByteBuilder system = SystemDataBytes();
   system.U32(80, 0x80);     // endingsSeen bit 7: the title offers the extra scenario
   system.U32(84, 0x10001);  // picturesSeen bits 0 and 16: the extras show pictures 1 and 7
@@ -822,6 +857,14 @@ void WriteEyecatch(Out& out, Glyphs& g) {
   picture.OutlinedText(g, 40, 320, "幕間", picture.Colour(kWhite), picture.Colour(kInk), 3);
   picture.Text(g, 48, 400, "第一話 旅程的開始", picture.Colour(kWhite));
   out.Write("tamvik1/icatch/ic0100.spr", PictureOf(picture));
+  // The second battle's (its scene is of chapter 3).
+  Canvas second(640, 480, {{0, 0, 0}});
+  second.Gradient(0, 480, second.Ramp({6, 10, 24}, {2, 2, 8}, 48), 48);
+  second.Disc(480, 110, 50, second.Colour({28, 30, 31}));
+  second.Ellipse(320, 540, 420, 160, second.Colour({24, 26, 30}));
+  second.OutlinedText(g, 40, 320, "幕間", second.Colour(kWhite), second.Colour(kInk), 3);
+  second.Text(g, 48, 400, "第二場戰鬥 合體技與必殺技", second.Colour(kWhite));
+  out.Write("tamvik1/icatch/ic0300.spr", PictureOf(second));
   std::vector<Canvas> faces;
   for (int open = 0; open < 2; ++open) {
     Canvas face(224, 256, {{0, 0, 0}});
@@ -1062,6 +1105,8 @@ std::vector<std::string> SampleTexts() {
   for (const char* t : kNewGameMessages) texts.emplace_back(t);
   for (const char* t : kNewGameChoices) texts.emplace_back(t);
   for (const char* t : kAfterBattleMessages) texts.emplace_back(t);
+  for (const char* t : kSecondBattleMessages) texts.emplace_back(t);
+  for (const char* t : kAfterSecondBattleMessages) texts.emplace_back(t);
   for (const char* t : kCaptions) texts.emplace_back(t);
   for (const std::string& t : BattleTexts()) texts.push_back(t);
   for (const std::string& t : MinigameTexts()) texts.push_back(t);
@@ -1070,7 +1115,8 @@ std::vector<std::string> SampleTexts() {
 
 std::vector<std::string> SamplePrintedTexts() {
   std::vector<std::string> texts;
-  for (const auto* list : {&kExtraMessages, &kNewGameMessages, &kAfterBattleMessages}) {
+  for (const auto* list : {&kExtraMessages, &kNewGameMessages, &kAfterBattleMessages,
+                            &kSecondBattleMessages, &kAfterSecondBattleMessages}) {
     texts.insert(texts.end(), std::begin(*list), std::end(*list));
   }
   texts.insert(texts.end(), std::begin(kExtraChoices), std::end(kExtraChoices));

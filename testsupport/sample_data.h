@@ -48,6 +48,16 @@ constexpr uint16_t kSampleExtraScene = 0x0109;
 constexpr uint16_t kSampleNewGameScene = 0x0100;
 // The scene after the new game's battle: it goes on to the extras scene, which ends at the title.
 constexpr uint16_t kSampleAfterBattleScene = 0x0101;
+// The second battle: the new game's choice goes to scene 0x0304 (chapter 3, scene 4 as the script
+// names it), whose FIGHT starts battle map 4; it sets heroine 3's trust (P[31], biased by 32768)
+// to 30 first. After the battle, scene 0x0305 goes on to the extras scene.
+constexpr uint16_t kSampleSecondBattleScene = 0x0304;
+constexpr uint16_t kSecondBattleSceneNumber = 304;
+constexpr uint16_t kSampleAfterSecondBattleScene = 0x0305;
+constexpr uint32_t kSampleSecondBattleMap = 4;
+constexpr uint8_t kHeroine3TrustVar = 31;
+constexpr uint16_t kTrustBias = 32768;
+constexpr uint16_t kSecondBattleTrust = 30;
 // Messages of the scenes: 0x0109 has two (voices 1 and 2), 0x0100 two (the second repeats),
 // 0x0101 two (voices 5 and 6).
 constexpr int kSampleVoices = 6;

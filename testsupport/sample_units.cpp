@@ -66,6 +66,14 @@ Figure FigureOf(int kind, int side) {
     case 3:  // heroine 3: silver hair, a pale blue dress, a wand; snow and ice
       return {{{25, 27, 31}, {31, 26, 24}, {14, 22, 31}}, side_colour, Weapon::kWand, true, false,
               false, false, true, {12, 24, 31}, {28, 31, 31}};
+    case 23:  // the boss of the second battle: a general in crimson armour under a helmet, a
+              // sword and a red cape; fire and falling rocks
+      return {{{6, 4, 4}, {28, 21, 16}, {22, 6, 4}}, {31, 24, 6}, Weapon::kSword, false, true,
+              false, true, false, {31, 14, 2}, {31, 28, 12}};
+    case 28:  // the sorcerer of the second battle: silver hair, a violet robe and cape, a staff;
+              // rings and a shock wave of violet light
+      return {{{26, 26, 28}, {29, 24, 22}, {14, 6, 20}}, {6, 2, 10}, Weapon::kStaff, true, true,
+              false, false, true, {20, 8, 31}, {30, 26, 31}};
     case 15:  // the HINAWA: a gunner under a black helmet, his side's colour, a long gun
       return {{{4, 4, 4}, {29, 22, 17}, {side_colour.r, static_cast<uint8_t>(side_colour.g + 4),
                                          static_cast<uint8_t>(side_colour.b + 2)}},
@@ -577,18 +585,34 @@ std::vector<uint8_t> EffectSetFile(const Figure& f, const std::vector<FxPlay>& p
   return FeetFile(pictures, animations, true, true, units);
 }
 
+// The bosses of the second battle: their routines time their blows themselves (no hit moments
+// in their effects) and read more animations of each slot.
+bool IsBoss(int kind) { return kind == 23 || kind == 28; }
+
+// The animations a slot of the kind holds: as many as its routines read (the sorcerer's normal
+// attack 25 effects and its special 9 bodies; the boss's special 23 effects), at least the
+// sample's usual 8 bodies and 16 effects.
+int SlotCount(int kind, int slot) {
+  switch (slot) {
+    case kAnmAttackEffect: return kind == 28 ? 25 : 16;
+    case kAnmSpecialBody: return kind == 28 ? 9 : 8;
+    case kAnmSpecialEffect: return kind == 23 ? 23 : 16;
+    default: return 8;
+  }
+}
+
 // The plays of a kind's attack effects (ATTACK_EFFECT): pairs of one effect by direction; the
-// slashes and the shots land their blow.
+// slashes and the shots land their blow (not the bosses', whose routines time it).
 std::vector<FxPlay> AttackEffects(int kind) {
   const Fx strike = kind == 15 ? Fx::kFlash : Fx::kSlash;
   const Fx big = kind == 15 ? Fx::kFlash : Fx::kBigSlash;
-  const Fx motif = kind == 1 ? Fx::kPetals : kind == 2 ? Fx::kFlame : kind == 3 ? Fx::kFlake
-                   : kind == 15 ? Fx::kSmoke : Fx::kSparkle;
+  const Fx motif = kind == 1 ? Fx::kPetals : kind == 2 || kind == 23 ? Fx::kFlame
+                   : kind == 3 ? Fx::kFlake : kind == 15 ? Fx::kSmoke : Fx::kSparkle;
   const Fx order[8] = {strike, big, Fx::kBurst, Fx::kFlash, motif, Fx::kRing, Fx::kBurst, motif};
   std::vector<FxPlay> plays;
-  for (int n = 0; n < 16; ++n) {
+  for (int n = 0; n < SlotCount(kind, kAnmAttackEffect); ++n) {
     const Fx fx = order[(n / 2) % 8];
-    plays.push_back({fx, 5, 3, n < 4});
+    plays.push_back({fx, 5, 3, n < 4 && !IsBoss(kind)});
   }
   return plays;
 }
@@ -596,14 +620,24 @@ std::vector<FxPlay> AttackEffects(int kind) {
 // The plays of a kind's special effects (SPECIAL_EFFECT and SPECIAL_EFFECT2): its motif, bursts,
 // rings, its rocks or pillar, sparkles; longer than the attack's.
 std::vector<FxPlay> SpecialEffects(int kind, int count) {
-  const Fx motif = kind == 1 ? Fx::kPetals : kind == 2 ? Fx::kFlame : kind == 3 ? Fx::kFlake
-                   : kind == 15 ? Fx::kSmoke : Fx::kSlash;
-  const Fx heavy = kind == 2 ? Fx::kRock : kind == 3 ? Fx::kPillar : Fx::kBigSlash;
+  const Fx motif = kind == 1 ? Fx::kPetals : kind == 2 || kind == 23 ? Fx::kFlame
+                   : kind == 3 ? Fx::kFlake : kind == 15 ? Fx::kSmoke : kind == 28 ? Fx::kRing
+                   : Fx::kSlash;
+  const Fx heavy = kind == 2 || kind == 23 ? Fx::kRock : kind == 3 ? Fx::kPillar
+                   : kind == 28 ? Fx::kFlash : Fx::kBigSlash;
   const Fx order[8] = {motif, Fx::kBurst, motif, Fx::kFlash, Fx::kRing, heavy, Fx::kSparkle, heavy};
   std::vector<FxPlay> plays;
   for (int n = 0; n < count; ++n) plays.push_back({order[n % 8], 6, 3, false});
   if (kind == 0 && count > 2) plays[2] = {Fx::kGhost, 2, 4, false};  // the dash's after-image
   return plays;
+}
+
+// A boss's defeat (DEAD_EFFECT): a burst on it, two kinds of sparkles about it, a great flash.
+std::vector<uint8_t> BossDefeatFile(int kind, int side) {
+  return EffectSetFile(FigureOf(kind, side), {{Fx::kBurst, 8, 3, false},
+                                              {Fx::kSparkle, 6, 3, false},
+                                              {Fx::kSparkle, 6, 4, false},
+                                              {Fx::kFlash, 8, 4, false}});
 }
 
 // The falls (DEAD_EFFECT; a fall plays 0 or 2 one depth in front of the body and 1 or 3 one
@@ -698,13 +732,32 @@ std::vector<uint8_t> Packed(const std::vector<Canvas>& pictures) {
   return PictureFile(shared.colours, images);
 }
 
-// A portrait of the heroine for a cut-in: her face large, her hair about it, in a frame of her
-// colour.
-Canvas Portrait(const Figure& f, int w, int h, int variant) {
+// The picture `factor` times larger, each pixel a square.
+Canvas Enlarged(const Canvas& small, int factor) {
+  Canvas c(small.width() * factor, small.height() * factor, small.colours());
+  for (int y = 0; y < c.height(); ++y) {
+    for (int x = 0; x < c.width(); ++x) c.Put(x, y, small.At(x / factor, y / factor));
+  }
+  return c;
+}
+
+// `picture` drawn over `onto` at (x, y), its colour 0 left out.
+void Paste(Canvas& onto, const Canvas& picture, int x, int y) {
+  for (int py = 0; py < picture.height(); ++py) {
+    for (int px = 0; px < picture.width(); ++px) {
+      const uint8_t v = picture.At(px, py);
+      if (v != 0) onto.Put(x + px, y + py, onto.Colour(picture.colours()[v]));
+    }
+  }
+}
+
+// A portrait for a cut-in: the face large, long hair about it (a heroine's; the hero's is short),
+// in a frame of the figure's colour.
+Canvas Portrait(const Figure& f, int w, int h, int variant, bool long_hair = true) {
   Canvas c(w, h, {{0, 0, 0}});
   c.Gradient(0, h, c.Ramp(Scaled(f.effect, 1, 3), Scaled(f.glow, 2, 3), 8), 8);
   const uint8_t hair = c.Colour(f.look.hair);
-  c.Polygon({{w / 4, h / 4}, {w * 3 / 4, h / 4}, {w * 5 / 6, h}, {w / 6, h}}, hair);
+  if (long_hair) c.Polygon({{w / 4, h / 4}, {w * 3 / 4, h / 4}, {w * 5 / 6, h}, {w / 6, h}}, hair);
   DrawFace(c, w / 4, h / 8 + variant * 4, w / 2, h / 2, f.look, variant == 2 ? 2 : 0, variant % 2);
   c.Polygon({{w / 4, h * 5 / 8}, {w * 3 / 4, h * 5 / 8}, {w * 7 / 8, h}, {w / 8, h}},
             c.Colour(f.look.clothes));
@@ -774,6 +827,16 @@ std::vector<uint8_t> SpecialPictures(Glyphs& glyphs, int kind, const std::string
     for (int v = 0; v < 3; ++v) pictures.push_back(Portrait(f, 320, 320, v));
   } else if (kind == 2) {
     for (int v = 0; v < 3; ++v) pictures.push_back(Backdrop(f, 320, 240, Fx::kFlame, v + 2));
+  } else if (kind == 23) {  // the boss before a sky of fire
+    Canvas scene = Backdrop(f, 640, 480, Fx::kFlame, 7);
+    Paste(scene, Enlarged(UnitPicture(kind, 1, UnitPose::kRaised, false), 6), 200, 140);
+    pictures.push_back(scene);
+  } else if (kind == 28) {  // the sorcerer's portrait, his aura, the band of the shock wave
+    pictures.push_back(Portrait(f, 640, 480, 1));
+    Canvas aura = Backdrop(f, 640, 480, Fx::kRing, 8);
+    Paste(aura, Enlarged(UnitPicture(kind, 1, UnitPose::kRaised, false), 6), 200, 140);
+    pictures.push_back(aura);
+    pictures.push_back(Backdrop(f, 704, 512, Fx::kRing, 9));
   } else {
     pictures.push_back(Backdrop(f, 512, 256, Fx::kFlake, 5));
     pictures.push_back(Portrait(f, 640, 480, 0));
@@ -781,6 +844,96 @@ std::vector<uint8_t> SpecialPictures(Glyphs& glyphs, int kind, const std::string
   pictures.front().OutlinedText(glyphs, 16, 16, name, pictures.front().Colour({31, 31, 24}),
                                 pictures.front().Colour(kInk), 2);
   return Packed(pictures);
+}
+
+// ---- The combination attack (GATTAI sets of the heroine who joins the hero) ----
+
+// GATTAI_EFFECT: 0 the closing flash, 1 the two rings, 2 the sparkles of the still screen.
+std::vector<uint8_t> GattaiEffectFile(int kind) {
+  return EffectSetFile(FigureOf(kind, 0), {{Fx::kFlash, 8, 4, false},
+                                           {Fx::kRing, 6, 3, false},
+                                           {Fx::kSparkle, 6, 3, false}});
+}
+
+// One picture a frame, hanging from its top-left corner (the routine places each in screen
+// pixels from the middle of the screen), or centred for the small ones.
+std::vector<uint8_t> PlacedPicturesFile(const std::vector<Canvas>& pictures,
+                                        const std::vector<bool>& centred) {
+  const OneTable shared = OnOneTable(pictures);
+  std::vector<std::vector<SprUnitEntry>> units;
+  std::vector<std::vector<SprFrameSpec>> animations;
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const int w = pictures[i].width();
+    const int h = pictures[i].height();
+    units.push_back({centred[i] ? BoxEntry(static_cast<uint16_t>(i), static_cast<int16_t>(-w / 2),
+                                           static_cast<int16_t>(-h / 2), static_cast<int16_t>(w),
+                                           static_cast<int16_t>(h))
+                                : BoxEntry(static_cast<uint16_t>(i), 0, 0, static_cast<int16_t>(w),
+                                           static_cast<int16_t>(h))});
+    animations.push_back({{static_cast<uint16_t>(i), 30}});
+  }
+  return AnimationFile(shared.colours, shared.images, units, animations);
+}
+
+// A snowflake of radius r.
+Canvas Snowflake(int r) {
+  Canvas c(2 * r + 3, 2 * r + 3, {{0, 0, 0}});
+  const uint8_t white = c.Colour({31, 31, 31});
+  const uint8_t blue = c.Colour({24, 28, 31});
+  for (int k = 0; k < 3; ++k) {
+    const double a = kPi * k / 3;
+    const int dx = static_cast<int>(std::lround(r * std::cos(a)));
+    const int dy = static_cast<int>(std::lround(r * std::sin(a)));
+    c.Line(r + 1 - dx, r + 1 - dy, r + 1 + dx, r + 1 + dy, r > 4 ? 2 : 1, k == 0 ? white : blue);
+  }
+  c.Disc(r + 1, r + 1, std::max(1, r / 4), white);
+  return c;
+}
+
+// GATTAI_EXTEFFECT of the LUNET heroine's combination (the snow scene, then the meeting): 0 the
+// hero's portrait, 1 his figure, 3 a band of his sword's light drifting over the snow; 2 the
+// hero gliding toward her; 4-6 snowflakes, small to large. Pictures 7-12 repeat the flakes for
+// the routines that read further.
+std::vector<uint8_t> GattaiExtEffectFile(int kind) {
+  const Figure hero = FigureOf(0, 0);
+  std::vector<Canvas> pictures;
+  pictures.push_back(Portrait(hero, 288, 288, 0, false));
+  pictures.push_back(Enlarged(UnitPicture(0, 0, UnitPose::kRaised, false), 5));
+  // (hung 96 pixels lower in its picture: the routine starts it near the top and drifts it
+  // upward, where the scene's upper band would cut off his head)
+  const Canvas gliding = Enlarged(UnitPicture(0, 0, UnitPose::kStride, false), 4);
+  Canvas lowered(gliding.width(), gliding.height() + 96, {{0, 0, 0}});
+  Paste(lowered, gliding, 0, 96);
+  pictures.push_back(lowered);
+  Canvas band(640, 96, {{0, 0, 0}});
+  const uint8_t light = band.Colour(Scaled(hero.glow, 4, 5));
+  const uint8_t edge = band.Colour(FigureOf(kind, 0).effect);
+  band.Line(0, 70, 640, 26, 6, edge);
+  band.Line(0, 68, 640, 24, 2, light);
+  pictures.push_back(band);
+  for (const int r : {3, 5, 8}) pictures.push_back(Snowflake(r));
+  for (int n = 7; n < 13; ++n) pictures.push_back(Snowflake(3 + n % 3 * 2));
+  std::vector<bool> centred(pictures.size(), false);
+  for (size_t i = 4; i < centred.size(); ++i) centred[i] = true;
+  return PlacedPicturesFile(pictures, centred);
+}
+
+// GATTAI_BG of the LUNET heroine: 0 the meeting's scene (a snowy night over the field, the
+// attack's name on the right, clear of the two figures that drift over its left half), 1 the
+// heroine gliding in: a card, since the routine draws it whole and half blended, of her figure
+// on pale snow in a frame of her colour.
+std::vector<uint8_t> GattaiPictures(Glyphs& glyphs, int kind, const std::string& name) {
+  const Figure f = FigureOf(kind, 0);
+  Canvas scene = Backdrop(f, 640, 480, Fx::kFlake, 11);
+  scene.Ellipse(320, 520, 420, 150, scene.Colour({26, 28, 31}));
+  scene.Disc(520, 96, 40, scene.Colour({30, 30, 26}));
+  scene.OutlinedText(glyphs, 420, 200, name, scene.Colour({31, 31, 24}), scene.Colour(kInk), 2);
+  const Canvas figure = Enlarged(UnitPicture(kind, 0, UnitPose::kRaised, false), 4);
+  Canvas card(figure.width() + 16, figure.height() + 16, {{0, 0, 0}});
+  card.Gradient(0, card.height(), card.Ramp({28, 30, 31}, {20, 25, 31}, 8), 8);
+  Paste(card, figure, 8, 8);
+  card.Frame(0, 0, card.width(), card.height(), 3, card.Colour(f.effect));
+  return Packed({scene, card});
 }
 
 }  // namespace
@@ -806,22 +959,30 @@ std::vector<uint8_t> UnitSlotFile(Glyphs& glyphs, int kind, int side, int slot,
     case kAnmBaseEffect:
       return EmptyUnitFile();
     case kAnmAttackBody:
-      return AttackBodyFile(kind, side, slot, 12, 8);
+      return AttackBodyFile(kind, side, slot, 12, SlotCount(kind, slot));
     case kAnmAttackEffect:
       return EffectSetFile(f, AttackEffects(kind));
     case kAnmSpecialBody:
-      return AttackBodyFile(kind, side, slot, 36, 8);
+      return AttackBodyFile(kind, side, slot, 36, SlotCount(kind, slot));
     case kAnmSpecialEffect:
-      return EffectSetFile(f, SpecialEffects(kind, 16), kind == 3);
+      return EffectSetFile(f, SpecialEffects(kind, SlotCount(kind, slot)), kind == 3);
     case kAnmSpecialEffect2:
       return EffectSetFile(f, SpecialEffects(kind, 8));
     case kAnmSpecialBg:
       return kind == 0 ? HeroSpecialPictures(glyphs, special_name)
                        : SpecialPictures(glyphs, kind, special_name);
+    case kAnmGattaiBody:
+      return AttackBodyFile(kind, side, slot, 24, 2);
+    case kAnmGattaiEffect:
+      return GattaiEffectFile(kind);
+    case kAnmGattaiExtEffect:
+      return GattaiExtEffectFile(kind);
+    case kAnmGattaiBg:
+      return GattaiPictures(glyphs, kind, special_name);
     case kAnmZoomBody:
       return KnockedFile(kind, side);
     case kAnmDeadEffect:
-      return FallFile(kind, side);
+      return IsBoss(kind) ? BossDefeatFile(kind, side) : FallFile(kind, side);
     case kAnmAbilityEffect:
       return AbilityFile(kind, side);
     default:
