@@ -20,6 +20,7 @@ void SurfaceBlockCache::Release() {
 }
 
 void* SurfaceBlockCache::Take(size_t size, uint64_t maker) {
+  if (size < smallest_) return nullptr;
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
     if (it->size != size || it->maker == maker) continue;
@@ -33,7 +34,7 @@ void* SurfaceBlockCache::Take(size_t size, uint64_t maker) {
 }
 
 bool SurfaceBlockCache::Keep(void* block, size_t size, uint64_t maker) {
-  if (size > capacity_) return false;
+  if (size < smallest_ || size > capacity_) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   size_t drop = 0;
   while (kept_ + size > capacity_ && drop < blocks_.size()) {

@@ -20,8 +20,11 @@ namespace platform {
 
 class SurfaceBlockCache {
  public:
-  // Keeps at most `capacity` bytes; the oldest blocks go back to the system first.
-  explicit SurfaceBlockCache(size_t capacity) : capacity_(capacity) {}
+  // Keeps at most `capacity` bytes; the oldest blocks go back to the system first. Blocks under
+  // `smallest` bytes are not kept: the allocator hands small blocks out cheaply from its own free
+  // lists, and a store full of sprites' blocks would only be long to search.
+  explicit SurfaceBlockCache(size_t capacity, size_t smallest = size_t{64} << 10)
+      : capacity_(capacity), smallest_(smallest) {}
   ~SurfaceBlockCache();
   SurfaceBlockCache(const SurfaceBlockCache&) = delete;
   SurfaceBlockCache& operator=(const SurfaceBlockCache&) = delete;
@@ -30,7 +33,7 @@ class SurfaceBlockCache {
   // accessible again with its contents undefined; null when there is none.
   void* Take(size_t size, uint64_t maker);
   // Keeps the block (made with std::malloc or std::calloc, `size` bytes) for reuse. False when
-  // it is larger than the whole store: the caller frees it.
+  // it is smaller than the store keeps or larger than the whole store: the caller frees it.
   bool Keep(void* block, size_t size, uint64_t maker);
 
   // Gives every kept block back to the system. The leak checker scans every block it knows of
@@ -55,6 +58,7 @@ class SurfaceBlockCache {
   std::vector<Block> blocks_;  // oldest first
   size_t kept_ = 0;
   size_t capacity_ = 0;
+  size_t smallest_ = 0;
 };
 
 }  // namespace platform

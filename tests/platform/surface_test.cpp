@@ -87,7 +87,7 @@ TEST(SurfaceCreate, RefusesImpossibleSizesAndPadsThePitchWhenAsked) {
 // A destroyed surface's block waits in the store; only another maker's surface of the same size
 // takes it, cleared; the store keeps no more than its capacity, dropping the oldest first.
 TEST(SurfaceBlocks, AnotherMakersSurfaceOfTheSizeTakesTheBlockCleared) {
-  platform::SurfaceBlockCache cache(3 * 1024);
+  platform::SurfaceBlockCache cache(3 * 1024, 0);
   platform::SurfaceOptions first;
   first.cache = &cache;
   first.maker = 1;
@@ -134,6 +134,19 @@ TEST(SurfaceBlocks, AnotherMakersSurfaceOfTheSizeTakesTheBlockCleared) {
   auto fresh = Surface::Create(16, 16, PixelLayout::kRgb565, second);
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(cache.kept_blocks(), 0u);
+}
+
+// A store with a smallest size keeps only blocks of at least that size (the small ones go back to
+// the allocator), and is not searched for them.
+TEST(SurfaceBlocks, BlocksUnderTheSmallestSizeAreNotKept) {
+  platform::SurfaceBlockCache cache(1 << 20, 4096);
+  platform::SurfaceOptions options;
+  options.cache = &cache;
+  options.maker = 1;
+  Surface::Create(16, 16, PixelLayout::kRgb565, options).reset();  // 512 bytes and alignment
+  EXPECT_EQ(cache.kept_blocks(), 0u);
+  Surface::Create(64, 64, PixelLayout::kRgb565, options).reset();  // 8 KB
+  EXPECT_EQ(cache.kept_blocks(), 1u);
 }
 
 TEST(SurfaceLoss, LostSurfacesRefuseLocksAndComeBackWithJunk) {
