@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/app/context.h"
@@ -61,6 +63,10 @@ bool CutSprImages(Bytes& file);
 // others; every message found has its text and lip text inside the table and terminated there,
 // an empty entry voice -1 and no lip text (broken rules reported for `target`). The ids found.
 std::vector<uint16_t> CheckMessages(const CTamvikMacro& macro, const char* target);
+
+// A file of the sample install directory by its name relative to it ('/' between the parts,
+// each matched without regard to case); nothing when it is not there.
+std::optional<Bytes> ReadSampleFile(const std::string& sample_dir, const std::string& rel);
 
 // An exactly sized heap copy, so that the address sanitizer sees any access past the end.
 std::unique_ptr<uint8_t[]> ExactCopy(const uint8_t* data, size_t size);

@@ -3,12 +3,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/app/context.h"
 #include "engine/files/file_io.h"
@@ -55,6 +60,37 @@ uint8_t ByteAt(const Bytes& b, size_t at) { return at < b.size() ? b[at] : 0; }
 testsupport::GameTree& Tree() {
   static testsupport::GameTree tree;
   return tree;
+}
+
+std::optional<Bytes> ReadSampleFile(const std::string& sample_dir, const std::string& rel) {
+  namespace fs = std::filesystem;
+  // Each part of the name matched without regard to case (the sample spells its folders as the
+  // game's data does, in several ways).
+  fs::path at = sample_dir;
+  std::error_code ec;
+  size_t start = 0;
+  while (start <= rel.size()) {
+    const size_t end = std::min(rel.find('/', start), rel.size());
+    const std::string part = rel.substr(start, end - start);
+    start = end + 1;
+    bool found = false;
+    for (const fs::directory_entry& e : fs::directory_iterator(at, ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.size() == part.size() &&
+          std::equal(name.begin(), name.end(), part.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) ==
+                   std::tolower(static_cast<unsigned char>(b));
+          })) {
+        at = e.path();
+        found = true;
+        break;
+      }
+    }
+    if (!found) return std::nullopt;
+  }
+  std::ifstream in(at, std::ios::binary);
+  if (!in) return std::nullopt;
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::unique_ptr<uint8_t[]> ExactCopy(const uint8_t* data, size_t size) {
@@ -277,10 +313,21 @@ void GlyphFontEntry(const uint8_t* data, size_t size) {
   engine.host.files.SetWorkingDirectory(tree.Path("fonts"));
   CDdrawText& text = engine.ctx().ddraw_text;
   const int loaded = text.LoadFont();
-  // Every file there and each holding at least one glyph (CHT.DAT one code).
-  const bool usable = (flags & 7) == 0 && parts[1].size() >= 2 &&
-                      parts[3].size() >= CDdrawText::kGlyph12Bytes &&
-                      parts[2].size() >= CDdrawText::kGlyph24Bytes;
+  // Every file there and whole: CHT.DAT of codes in strictly ascending order (the first 3000
+  // looked at), ENG12.DAT its 96 glyphs, CHT24.DAT a glyph for each code, neither all blank.
+  const Bytes& cht = parts[1];
+  const size_t codes = cht.size() / 2;
+  bool ascending = true;
+  for (size_t i = 1; i < std::min<size_t>(codes, CDdrawText::kCodeTableSize); ++i) {
+    ascending = ascending && Le16(cht, 2 * i) > Le16(cht, 2 * i - 2);
+  }
+  const auto drawn = [](const Bytes& glyphs) {
+    return std::any_of(glyphs.begin(), glyphs.end(), [](uint8_t b) { return b != 0; });
+  };
+  const bool usable =
+      (flags & 7) == 0 && codes > 0 && cht.size() % 2 == 0 && ascending &&
+      parts[3].size() == size_t{CDdrawText::kGlyph12Count} * CDdrawText::kGlyph12Bytes &&
+      drawn(parts[3]) && parts[2].size() == codes * CDdrawText::kGlyph24Bytes && drawn(parts[2]);
   Check(loaded == (usable ? 1 : 0), kName, "load result does not match the files");
   Check(loaded == 1 || !text.load_failure().empty(), kName, "a failed load names no cause");
   Check(text.code_count() <= CDdrawText::kCodeTableSize, kName, "too many codes kept");
@@ -383,10 +430,11 @@ void GlyphFontEntry(const uint8_t* data, size_t size) {
 }
 
 // --- Key assignment --------------------------------------------------------------------------
-// The input is save\key.dat. After loading, each entry the file holds is its byte (a pad
-// number of 32 or more reads as none) and every other entry keeps its default; then a frame of
-// input with every key, mouse button and joystick button held runs through the assignment and
-// the masks.
+// The input is save\key.dat. It loads exactly when it holds the whole record, each key code at
+// most 0xED, each pad number at most 14 and a key in each of entries 0-2, 3-5, 6-7 and 8-9;
+// then every entry is the file's byte, else every entry keeps its default. Then a frame of input
+// with every key, mouse button and joystick button held runs through the assignment and the
+// masks.
 void KeyConfigEntry(const uint8_t* data, size_t size) {
   constexpr const char* kName = "key_config";
   testsupport::GameTree& tree = Tree();
@@ -398,15 +446,20 @@ void KeyConfigEntry(const uint8_t* data, size_t size) {
   CDinput& di = engine.ctx().input;
   di.CreateDirectInput();
   di.Init();
-  const bool whole = size >= 2 * kKeyConfigEntries;
+  bool whole = size >= 2 * kKeyConfigEntries;
+  for (uint32_t i = 0; whole && i < kKeyConfigEntries; ++i) {
+    whole = data[i] <= 0xED && data[kKeyConfigEntries + i] <= 14;
+  }
+  for (const auto& [first, count] : {std::pair{0u, 3u}, {3u, 3u}, {6u, 2u}, {8u, 2u}}) {
+    whole = whole && std::any_of(data + first, data + first + count, [](uint8_t k) { return k; });
+  }
   Check(di.LoadKeyConfig() == (whole ? 1 : 0), kName,
-        "a key file loaded other than exactly when it holds the whole record");
+        "a key file loaded other than exactly when it holds a whole assignment of keys");
   const KeyConfig& config = di.key_config();
   for (uint32_t i = 0; i < kKeyConfigEntries; ++i) {
     const uint32_t key = whole ? data[i] : CDinput::GetDefaultKeyConfig(i);
     const size_t at = kKeyConfigEntries + i;
-    const uint32_t pad =
-        whole ? (data[at] < kPadStateSize ? data[at] : 0u) : CDinput::GetDefaultPadConfig(i);
+    const uint32_t pad = whole ? data[at] : CDinput::GetDefaultPadConfig(i);
     Check(config.keyboard[i] == key, kName, "key entry differs from the file");
     Check(config.pad[i] == pad, kName, "pad entry differs from the file");
   }
@@ -721,11 +774,12 @@ std::span<const Target> Targets() {
       {"spr_file", SprFileEntry, SprFileSeeds},
       {"macro_vars", MacroVarsEntry, MacroVarsSeeds},
       {"map_hit", MapHitEntry, MapHitSeeds},
-      {"save_files", SaveFilesEntry, SaveFilesSeeds},
-      {"slg_message", SlgMessageEntry, SlgMessageSeeds},
+      {"save_files", SaveFilesEntry, SaveFilesSeeds, 300, nullptr, SaveFilesSampleSeeds},
+      {"slg_message", SlgMessageEntry, SlgMessageSeeds, 300, nullptr, SlgMessageSampleSeeds},
       // The title's petal wipe and the minigames' bitmaps.
-      {"petal_wipe", PetalWipeEntry, PetalWipeSeeds},
-      {"minigame_bmp", MinigameBmpEntry, MinigameBmpSeeds},
+      {"petal_wipe", PetalWipeEntry, PetalWipeSeeds, 300, nullptr, PetalWipeSampleSeeds},
+      {"minigame_bmp", MinigameBmpEntry, MinigameBmpSeeds, 300, nullptr,
+       MinigameBmpSampleSeeds},
       // The battle's readers besides the stage files.
       {"slg_tables", SlgTablesEntry, SlgTablesSeeds},
       {"slg_map", SlgMapEntry, SlgMapSeeds},

@@ -200,4 +200,12 @@ std::vector<Bytes> PetalWipeSeeds() {
                      testsupport::PetalWipeFile({testsupport::AlternatingPixelsFrame()})})};
 }
 
+std::vector<Bytes> PetalWipeSampleSeeds(const std::string& sample_dir) {
+  const auto hana = detail::ReadSampleFile(sample_dir, "tamvik1/system/hana.bin");
+  if (!hana) return {};
+  // The screen's 640 x 480, with the wipe on the display and without it.
+  return {JoinParts({{0x7F, 0x02, 0xDF, 0x01, 0, 1}, *hana}),
+          JoinParts({{0x7F, 0x02, 0xDF, 0x01, 2, 0}, *hana})};
+}
+
 }  // namespace fuzz
