@@ -20,6 +20,15 @@ namespace testsupport {
 class GameTree;
 }
 
+// The harness's own passes over whole pictures, left without coverage instrumentation in the
+// fuzz build: they have no branch worth guiding the fuzzer by, and their comparisons were much of
+// an input's time. (The readers' own pixel arithmetic is in fuzz/coverage_ignore.txt.)
+#if defined(__clang__)
+#define TAMVIK_FUZZ_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define TAMVIK_FUZZ_NO_COVERAGE
+#endif
+
 namespace fuzz::detail {
 
 // Reports a broken rule through the failure handler when `ok` is false.
@@ -46,6 +55,20 @@ struct DisplayRig {
 };
 // The rig of the layout (RGB555 when set, else RGB565).
 DisplayRig& Rig(bool rgb555);
+
+// An engine without a display, which an entry makes once per process (a static of its own):
+// making one per input (its sprite pool and surface table cleared, their pages faulted in) took
+// most of a small input's time. An input makes it current (ContextScope on `context`) and the
+// entry puts back what an input may change.
+struct KeptEngine {
+  KeptEngine();
+  KeptEngine(const KeptEngine&) = delete;
+  KeptEngine& operator=(const KeptEngine&) = delete;
+
+  platform::headless::HeadlessPlatform host;
+  platform::ffmpeg::FfmpegWaveCodecs codecs;
+  std::unique_ptr<EngineContext> context;
+};
 
 // The scene context of a display rig (the current engine's), made once per process and rig:
 // making one allocates and clears 600 KB of unit handles, which took most of an input's time.

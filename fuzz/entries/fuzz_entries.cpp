@@ -115,6 +115,11 @@ DisplayRig::~DisplayRig() {
   context->ddraw.ReleaseDirectDraw();
 }
 
+KeptEngine::KeptEngine() {
+  host.seams().codecs = &codecs;
+  context = std::make_unique<EngineContext>(host.seams());
+}
+
 DisplayRig& Rig(bool rgb555) {
   static DisplayRig rig565(false);
   static DisplayRig rig555(true);
@@ -257,7 +262,8 @@ void TextFileEntry(const uint8_t* data, size_t size) {
   const int maximum = static_cast<int16_t>(data[0] | (data[1] << 8));
   testsupport::GameTree& tree = Tree();
   tree.Write("cwd/text/table.txt", Bytes(data + 2, data + size));
-  testsupport::TestEngine engine;
+  static KeptEngine engine;
+  ContextScope scope(*engine.context);
   engine.host.files.SetWorkingDirectory(tree.cwd());
 
   CTextFile file(Ctx().file_io);
@@ -287,6 +293,24 @@ void TextFileEntry(const uint8_t* data, size_t size) {
 }
 
 // --- Glyph fonts -----------------------------------------------------------------------------
+namespace {
+
+// Whether a pixel of the picture (`stride` pixels a row, `height` rows) outside the glyph cells
+// (the marked columns of the 24 rows from `top`) lost the fill 0x1234.
+TAMVIK_FUZZ_NO_COVERAGE bool GlyphPictureChanged(const uint16_t* pixels, int stride, int height,
+                                                 int top, const uint8_t* column) {
+  for (int py = 0; py < height; ++py) {
+    const bool row_in = py >= top && py < top + CDdrawText::kLineHeight;
+    const uint16_t* row = pixels + static_cast<size_t>(py) * stride;
+    for (int px = 0; px < stride; ++px) {
+      if (row[px] != 0x1234 && !(row_in && column[px] != 0)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 // Parts: control, CHT.DAT, CHT24.DAT, ENG12.DAT, text. Control bytes: 0 flags (bits 0-2 leave out
 // CHT.DAT, ENG12.DAT, CHT24.DAT; bit 3 RGB565; bit 4 with a background), 1-2 and 3-4 the pen
 // (signed), 5-6 and 7-8 the background offset (signed), 9 and 10 the destination size - 1 (up to
@@ -309,9 +333,10 @@ void GlyphFontEntry(const uint8_t* data, size_t size) {
       tree.Write(names[i], *files[i]);
     }
   }
-  testsupport::TestEngine engine;
+  static KeptEngine engine;
+  ContextScope scope(*engine.context);
   engine.host.files.SetWorkingDirectory(tree.Path("fonts"));
-  CDdrawText& text = engine.ctx().ddraw_text;
+  CDdrawText& text = engine.context->ddraw_text;
   const int loaded = text.LoadFont();
   // Every file there and whole: CHT.DAT of codes in strictly ascending order (the first 3000
   // looked at), ENG12.DAT its 96 glyphs, CHT24.DAT a glyph for each code, neither all blank.
@@ -359,41 +384,29 @@ void GlyphFontEntry(const uint8_t* data, size_t size) {
   const uint32_t extent = CDdrawText::GetTextWidth(chars, length);
   Check((extent >> 16) >= CDdrawText::kLineHeight, kName, "text height below one line");
 
-  // Every draw writes inside its glyph cells only (24 pixels high at the pen's row).
-  struct Cell {
-    int64_t left;
-    int cell_width;
-  };
-  std::vector<Cell> cells;
+  // Every draw writes inside its glyph cells only (24 pixels high at the pen's row): the cells'
+  // columns are marked as the layout rule places them (the pen only moves right, so the marking
+  // ends at the picture's right edge).
+  std::vector<uint8_t> column(static_cast<size_t>(width + pad));
   auto clear = [&] {
     std::fill(dst_px.get(), dst_px.get() + pixels, 0x1234);
-    cells.clear();
+    std::fill(column.begin(), column.end(), 0);
+  };
+  auto mark = [&](int64_t left, int cell_width) {
+    const int64_t from = std::max<int64_t>(left, 0);
+    const int64_t to = std::min<int64_t>(left + cell_width, width);
+    for (int64_t px = from; px < to; ++px) column[static_cast<size_t>(px)] = 1;
   };
   auto check_cells = [&](const char* what) {
-    std::vector<bool> column(static_cast<size_t>(width + pad), false);
-    for (const Cell& c : cells) {
-      const int64_t from = std::max<int64_t>(c.left, 0);
-      const int64_t to = std::min<int64_t>(c.left + c.cell_width, width);
-      for (int64_t px = from; px < to; ++px) column[static_cast<size_t>(px)] = true;
-    }
-    for (int py = 0; py < height; ++py) {
-      const bool row_in = py >= y && py < y + CDdrawText::kLineHeight;
-      for (int px = 0; px < width + pad; ++px) {
-        if (!(row_in && column[static_cast<size_t>(px)]) &&
-            dst_px[static_cast<size_t>(py) * (width + pad) + px] != 0x1234) {
-          Check(false, kName, what);
-          return;
-        }
-      }
-    }
+    Check(!GlyphPictureChanged(dst_px.get(), width + pad, height, y, column.data()), kName, what);
   };
 
   clear();
   text.DrawTextToDesc(chars, length, x, y, bx, by, dst, (flags & 16) ? &bg : nullptr, 0x00C0FFEE);
-  for (int64_t i = 0, pen = x; i < length;) {
+  for (int64_t i = 0, pen = x; i < length && pen < width;) {
     const uint8_t c = s[static_cast<size_t>(i)];
     const int w = (c >= 32 && c <= 127) ? 12 : 24;
-    cells.push_back({pen, w});
+    mark(pen, w);
     pen += w;
     i += w == 12 ? 1 : 2;
   }
@@ -401,9 +414,9 @@ void GlyphFontEntry(const uint8_t* data, size_t size) {
 
   clear();
   text.DrawStringToDesc(chars, length, x, y, dst, bg, 0x00FF8040);
-  for (int64_t i = 0, pen = x; i < length;) {
+  for (int64_t i = 0, pen = x; i < length && pen < width;) {
     if (s[static_cast<size_t>(i)] & 0x80) {
-      cells.push_back({pen, 24});
+      mark(pen, 24);
       pen += 24;
       i += 2;
     } else {
@@ -416,7 +429,7 @@ void GlyphFontEntry(const uint8_t* data, size_t size) {
   // Single glyphs at the pen, each given two readable bytes (the first 32 pairs).
   for (size_t i = 0; i + 1 < s.size() && i < 64; i += 2) {
     clear();
-    cells.push_back({x, 24});
+    mark(x, 24);
     text.DrawGlyph24Ex(chars + i, x, y, dst, 0xFFFF);
     text.DrawGlyph12Ex(chars + i, x, y, dst, 0xFFFF);
     text.DrawGlyphBuf(chars + i, x, y, dst, bg, 0x00FFFFFF);
@@ -439,11 +452,17 @@ void KeyConfigEntry(const uint8_t* data, size_t size) {
   constexpr const char* kName = "key_config";
   testsupport::GameTree& tree = Tree();
   tree.Write("install/save/key.dat", Bytes(data, data + size));
-  testsupport::TestEngine engine;
-  engine.ctx().file_io.SetInstallDir(tree.install().c_str());
+  static KeptEngine engine;
+  ContextScope scope(*engine.context);
+  engine.context->file_io.SetInstallDir(tree.install().c_str());
+  // The devices as a fresh engine has them: nothing held, nothing pending.
   platform::headless::HeadlessInput& in = engine.host.input;
+  in.keys.fill(0);
+  in.pressed.Take(in.keys);
+  in.mouse = {};
+  in.joystick = {};
   in.joystick_attached = true;
-  CDinput& di = engine.ctx().input;
+  CDinput& di = engine.context->input;
   di.CreateDirectInput();
   di.Init();
   bool whole = size >= 2 * kKeyConfigEntries;
@@ -480,6 +499,15 @@ void KeyConfigEntry(const uint8_t* data, size_t size) {
   CDinput::MaskPadButtons(pads, std::span<const uint8_t>(data, size));
 }
 
+// The sound service's kept codec objects are closed when an input ends (Release, which also
+// stops any channel): an input leaves no allocation behind, and none serves the next input.
+namespace {
+struct DropCodecsAtEnd {
+  CDsoundFunc& dsound;
+  ~DropCodecsAtEnd() { dsound.Release(); }
+};
+}  // namespace
+
 // --- Wave heads --------------------------------------------------------------------------------
 // The input is a wave file. ReadWaveHead runs on the bytes directly (at most the head size), then
 // OpenWave and OpenAcm on the file as a channel opens it. What the head says must lie inside the
@@ -498,8 +526,10 @@ void WaveHeadEntry(const uint8_t* data, size_t size) {
 
   testsupport::GameTree& tree = Tree();
   const std::string path = tree.Write("cwd/head.wav", Bytes(data, data + size));
-  testsupport::TestEngine engine;
-  CDsoundFunc& dsound = engine.ctx().dsound;
+  static KeptEngine engine;
+  ContextScope scope(*engine.context);
+  CDsoundFunc& dsound = engine.context->dsound;
+  const DropCodecsAtEnd drop{dsound};
   dsound.EnumAcmDrivers();
   SoundFormatBlock format;
   SoundChannel channel;
@@ -526,8 +556,10 @@ void WaveHeadEntry(const uint8_t* data, size_t size) {
 void WaveConvertEntry(const uint8_t* data, size_t size) {
   constexpr const char* kName = "wave_convert";
   if (size < 1) return;
-  testsupport::TestEngine engine;
-  CDsoundFunc& dsound = engine.ctx().dsound;
+  static KeptEngine engine;
+  ContextScope scope(*engine.context);
+  CDsoundFunc& dsound = engine.context->dsound;
+  const DropCodecsAtEnd drop{dsound};
   dsound.EnumAcmDrivers();
   if ((data[0] & 1) == 0) {
     testsupport::GameTree& tree = Tree();
@@ -574,7 +606,7 @@ void WaveConvertEntry(const uint8_t* data, size_t size) {
   platform::WriteWaveFormat(f, record.data());
   std::copy_n(extra.begin(), f.extra_size, record.begin() + platform::kWaveFormatExSize);
 
-  platform::WaveCodecs& codecs = *engine.ctx().platform.codecs;
+  platform::WaveCodecs& codecs = *engine.context->platform.codecs;
   platform::WaveFormatEx pcm;
   if (!codecs.SuggestPcm(record.data(), static_cast<uint32_t>(record.size()), &pcm)) return;
   std::unique_ptr<platform::CodecStream> stream;
@@ -621,9 +653,12 @@ void StaticSeEntry(const uint8_t* data, size_t size) {
   constexpr const char* kName = "static_se";
   testsupport::GameTree& tree = Tree();
   tree.Write("cwd/se/effect.wav", Bytes(data, data + size));
-  testsupport::TestEngine engine;
+  static KeptEngine engine;
+  ContextScope scope(*engine.context);
   engine.host.files.SetWorkingDirectory(tree.cwd());
-  CDsoundFunc& dsound = engine.ctx().dsound;
+  // What the device mixes is not looked at: kept, it would grow with every input.
+  engine.host.audio.capture = false;
+  CDsoundFunc& dsound = engine.context->dsound;
   dsound.Init(nullptr);
   Check(dsound.HasDevice(), kName, "no sound device");
   const int slot = 7;
@@ -697,7 +732,8 @@ void PathEntry(const uint8_t* data, size_t size) {
       size == 0 ? 0 : std::min<size_t>(strnlen(reinterpret_cast<const char*>(data), size), 600);
   const std::string path(reinterpret_cast<const char*>(data), n);
 
-  testsupport::TestEngine engine;
+  static KeptEngine engine;
+  ContextScope scope(*engine.context);
   platform::PosixFiles& files = engine.host.files;
   testsupport::GameTree& tree = fixture.tree;
   files.SetWorkingDirectory(tree.cwd());
@@ -734,7 +770,8 @@ void PathEntry(const uint8_t* data, size_t size) {
   std::string self;
   if (!path.empty() && path[0] != '/' && path[0] != '\\' && !HasDotSegment(path) &&
       (!files.HostPath(path.c_str(), &self) || Under(self, tree.root()))) {
-    FileIO& io = engine.ctx().file_io;
+    // A file layer of its own: the one of the kept engine remembers the drive of its last find.
+    FileIO io(engine.host.seams());
     io.SetInstallDir(tree.install().c_str());
     io.ScanDrives();
     char found[kPathMax];

@@ -236,7 +236,8 @@ void MinigameDatEntry(const uint8_t* data, size_t size) {
   constexpr const char* kName = "minigame_dat";
   testsupport::GameTree& tree = detail::Tree();
   tree.Write("install/save/minigame.dat", Bytes(data, data + size));
-  testsupport::TestEngine engine;
+  static detail::KeptEngine engine;
+  ContextScope engine_scope(*engine.context);
   Ctx().file_io.SetInstallDir(tree.install().c_str());
   MinigameContext minigame;
   MinigameScope scope(minigame);

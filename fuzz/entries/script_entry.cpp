@@ -54,7 +54,8 @@ std::vector<uint16_t> detail::CheckMessages(const CTamvikMacro& macro, const cha
 
 // Input: the script, then the message table. Rules: the scene loads exactly when the table's
 // head holds together (a refused load says why); the read position never passes the script;
-// the decode task ends a pass in bounded work (a runaway script yields); every message found
+// the decode task ends a pass in bounded work (a runaway script yields, here after 2000
+// commands); every message found
 // has its text and lip text inside the table and terminated there; an empty entry has voice -1
 // and no lip text.
 void ScriptEntry(const uint8_t* data, size_t size) {
@@ -85,6 +86,9 @@ void ScriptEntry(const uint8_t* data, size_t size) {
     Check(!macro.load_failure().empty(), kName, "a refused load names no cause");
     return;
   }
+  // A runaway script yields after 2000 commands instead of the frame's 400 000: the yield is the
+  // same, at a small part of an input's time.
+  macro.SetInlineLimit(2000);
   macro.StartDecoding();
   for (int frame = 0; frame < 3; ++frame) {
     Ctx().game_task.ExecTask();

@@ -62,7 +62,7 @@ void CTamvikMacro::DecodePass(GameTaskRec* task) {
   int decoded = 0;
   while (continue_flag == 1) {
     if (SceneSkipBeforeCommand(task)) return;
-    if (decoded == kInlineLimit) {
+    if (decoded == inline_limit_) {
       DebugPrint("DecodeMacro: %d commands in one frame at scene %.04x word %u; going on next "
                  "frame\n",
                  decoded, GetAdvState()->sceneCode(), position_);

@@ -313,9 +313,14 @@ TEST(DecodeLoop, AGotoToItselfYieldsEveryFrame) {
   w.Bind(loop).Goto(loop);
   rig.Run(w);
   rig.d.Step();
-  EXPECT_TRUE(rig.d.trace().Contains("commands in one frame"));
+  EXPECT_TRUE(rig.d.trace().Contains("400000 commands in one frame"));
   EXPECT_EQ(rig.macro().continue_flag, 1u);
   EXPECT_FALSE(rig.macro().HasDecodeError());
+  // A lower limit (a harness's) yields after that many.
+  rig.macro().SetInlineLimit(7);
+  rig.d.Step();
+  EXPECT_TRUE(rig.d.trace().Contains(": 7 commands in one frame"));
+  EXPECT_EQ(rig.macro().continue_flag, 1u);
 }
 
 TEST(CorruptScripts, FailWithAnErrorStateAndATrace) {
