@@ -102,10 +102,12 @@ TEST(FileFaults, CopyThatFailsIsReported) {
   EXPECT_TRUE(p.Run(3));
 }
 
-// A disc that fails the sync of a directory (and only that).
-int DirectorySyncFails(int fd) {
+// A disc that fails the sync of a directory (kDirectories) or of a file's contents (and only
+// that).
+template <bool kDirectories>
+int SyncFails(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) == 0 && (kDirectories ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))) {
     errno = EIO;
     return -1;
   }
@@ -115,7 +117,7 @@ int DirectorySyncFails(int fd) {
 TEST(FileFaults, ASaveWhoseDirectoryCannotBeSyncedIsSavedAndTraced) {
   FilesProgram p;
   ASSERT_TRUE(p.started);
-  p.host().files.SetSyncCall(&DirectorySyncFails);
+  p.host().files.SetSyncCall(&SyncFails<true>);
   testsupport::TraceCapture trace;
   Ctx().input.SetKeyConfig(0, 0x1E);
   EXPECT_EQ(Ctx().input.SaveKeyConfig(), 1);
@@ -124,16 +126,6 @@ TEST(FileFaults, ASaveWhoseDirectoryCannotBeSyncedIsSavedAndTraced) {
   EXPECT_FALSE(trace.Contains("Key Config Save Fail"));
   ASSERT_EQ(p.KeyFile().size(), 32u);
   EXPECT_EQ(p.KeyFile()[0], 0x1E);
-}
-
-// A disc whose sync of a file's contents fails (directories sync).
-int FileSyncFails(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    errno = EIO;
-    return -1;
-  }
-  return ::fsync(fd);
 }
 
 // A save the real files refuse names the file, the step and the system's error text, and the old
@@ -153,7 +145,7 @@ TEST(FileFaults, AFailedSaveNamesTheSystemsError) {
        },
        std::string("writing the new contents failed: ") + std::strerror(EFBIG)},
       {"the contents cannot be synced",
-       [](FilesProgram& p) { p.host().files.SetSyncCall(&FileSyncFails); },
+       [](FilesProgram& p) { p.host().files.SetSyncCall(&SyncFails<false>); },
        std::string("the new contents could not be put on the disc: ") + std::strerror(EIO)},
       {"a folder in the file's place",
        [](FilesProgram& p) {
