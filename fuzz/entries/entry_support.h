@@ -70,6 +70,17 @@ struct KeptEngine {
   std::unique_ptr<EngineContext> context;
 };
 
+// Forgets the message boxes and reports the headless window recorded: kept for the process,
+// they would grow with every input that shows one (and each input would leave allocations
+// behind, which makes libFuzzer search for leaks after it).
+struct ForgetBoxesAtEnd {
+  platform::headless::HeadlessPlatform& host;
+  ~ForgetBoxesAtEnd() {
+    host.window.boxes.clear();
+    host.window.reports.clear();
+  }
+};
+
 // The scene context of a display rig (the current engine's), made once per process and rig:
 // making one allocates and clears 600 KB of unit handles, which took most of an input's time.
 // Each call hands it out with a new interpreter and an empty sprite cache; an input releases

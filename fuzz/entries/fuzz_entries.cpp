@@ -264,6 +264,7 @@ void TextFileEntry(const uint8_t* data, size_t size) {
   tree.Write("cwd/text/table.txt", Bytes(data + 2, data + size));
   static KeptEngine engine;
   ContextScope scope(*engine.context);
+  const ForgetBoxesAtEnd forget_boxes{engine.host};
   engine.host.files.SetWorkingDirectory(tree.cwd());
 
   CTextFile file(Ctx().file_io);
@@ -335,6 +336,7 @@ void GlyphFontEntry(const uint8_t* data, size_t size) {
   }
   static KeptEngine engine;
   ContextScope scope(*engine.context);
+  const ForgetBoxesAtEnd forget_boxes{engine.host};
   engine.host.files.SetWorkingDirectory(tree.Path("fonts"));
   CDdrawText& text = engine.context->ddraw_text;
   const int loaded = text.LoadFont();
@@ -454,6 +456,7 @@ void KeyConfigEntry(const uint8_t* data, size_t size) {
   tree.Write("install/save/key.dat", Bytes(data, data + size));
   static KeptEngine engine;
   ContextScope scope(*engine.context);
+  const ForgetBoxesAtEnd forget_boxes{engine.host};
   engine.context->file_io.SetInstallDir(tree.install().c_str());
   // The devices as a fresh engine has them: nothing held, nothing pending.
   platform::headless::HeadlessInput& in = engine.host.input;
@@ -528,6 +531,7 @@ void WaveHeadEntry(const uint8_t* data, size_t size) {
   const std::string path = tree.Write("cwd/head.wav", Bytes(data, data + size));
   static KeptEngine engine;
   ContextScope scope(*engine.context);
+  const ForgetBoxesAtEnd forget_boxes{engine.host};
   CDsoundFunc& dsound = engine.context->dsound;
   const DropCodecsAtEnd drop{dsound};
   dsound.EnumAcmDrivers();
@@ -558,6 +562,7 @@ void WaveConvertEntry(const uint8_t* data, size_t size) {
   if (size < 1) return;
   static KeptEngine engine;
   ContextScope scope(*engine.context);
+  const ForgetBoxesAtEnd forget_boxes{engine.host};
   CDsoundFunc& dsound = engine.context->dsound;
   const DropCodecsAtEnd drop{dsound};
   dsound.EnumAcmDrivers();
@@ -655,12 +660,15 @@ void StaticSeEntry(const uint8_t* data, size_t size) {
   tree.Write("cwd/se/effect.wav", Bytes(data, data + size));
   static KeptEngine engine;
   ContextScope scope(*engine.context);
+  const ForgetBoxesAtEnd forget_boxes{engine.host};
   engine.host.files.SetWorkingDirectory(tree.cwd());
   // What the device mixes is not looked at: kept, it would grow with every input.
   engine.host.audio.capture = false;
   CDsoundFunc& dsound = engine.context->dsound;
-  dsound.Init(nullptr);
-  Check(dsound.HasDevice(), kName, "no sound device");
+  // The device is opened once: opening it (its mixer and buffers) and closing it again took
+  // most of an input's time. An input leaves no effect loaded.
+  static const int opened = dsound.Init(nullptr);
+  Check(opened != 0 && dsound.HasDevice(), kName, "no sound device");
   const int slot = 7;
   const int loaded = dsound.LoadWaveToBuffer(slot, "SE\\Effect.WAV");
   Check((loaded == 1) == (dsound.static_se.slot[slot] != nullptr), kName,
@@ -668,7 +676,7 @@ void StaticSeEntry(const uint8_t* data, size_t size) {
   dsound.PlayStaticSE(slot);
   engine.host.audio.Pump(5);
   dsound.StopStaticSE(-1);
-  dsound.Release();
+  dsound.ReleaseStaticSE();
 }
 
 // --- Path translation ------------------------------------------------------------------------
@@ -734,6 +742,7 @@ void PathEntry(const uint8_t* data, size_t size) {
 
   static KeptEngine engine;
   ContextScope scope(*engine.context);
+  const ForgetBoxesAtEnd forget_boxes{engine.host};
   platform::PosixFiles& files = engine.host.files;
   testsupport::GameTree& tree = fixture.tree;
   files.SetWorkingDirectory(tree.cwd());

@@ -238,6 +238,7 @@ void MinigameDatEntry(const uint8_t* data, size_t size) {
   tree.Write("install/save/minigame.dat", Bytes(data, data + size));
   static detail::KeptEngine engine;
   ContextScope engine_scope(*engine.context);
+  const detail::ForgetBoxesAtEnd forget_boxes{engine.host};
   Ctx().file_io.SetInstallDir(tree.install().c_str());
   MinigameContext minigame;
   MinigameScope scope(minigame);
