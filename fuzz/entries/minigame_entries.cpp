@@ -216,9 +216,15 @@ void MinigameSprEntry(const uint8_t* data, size_t size) {
   const std::vector<Bytes> parts = SplitParts(data, size, 2);
   testsupport::GameTree& tree = detail::Tree();
   tree.Write("install/p/s.spr", parts[1]);
-  MinigameRig rig((detail::ByteAt(parts[0], 0) & 1) != 0);
-  Check(rig.ready, kName, "display set-up failed");
+  KeptMinigameScreen& kept = KeptScreen((detail::ByteAt(parts[0], 0) & 1) != 0);
+  KeptMinigameScreen::Use use(kept);
+  Check(kept.ready, kName, "display set-up failed");
   const int32_t slot = detail::ByteAt(parts[0], 2);
+  // The kept screen keeps nothing of the input.
+  struct FreeSlotAtEnd {
+    int32_t slot;
+    ~FreeSlotAtEnd() { mg_surf_free(slot); }
+  } const free_slot{slot};
   const int32_t frame = detail::ByteAt(parts[0], 1);
   if (mg_load_spr(slot, "p\\s.spr", frame, 0) == 1) {
     int32_t w = 0, h = 0;
