@@ -243,7 +243,8 @@ void CTamvikMacro::DecodeShiki(uint16_t first) {
         case 1: acc = static_cast<uint16_t>(acc + rhs); break;
         case 2: acc = static_cast<uint16_t>(acc - rhs); break;
         case 3: if (rhs != 0) acc = static_cast<uint16_t>(acc / rhs); break;
-        case 4: acc = static_cast<uint16_t>(acc * rhs); break;
+        // In unsigned arithmetic: the words promote to int, whose product may overflow.
+        case 4: acc = static_cast<uint16_t>(uint32_t{acc} * rhs); break;
         default: break;
       }
       n = 2;
