@@ -127,9 +127,20 @@ int PointInRect(const SlgRect& rect, int32_t x, int32_t y) {
   return rect.left <= x && x <= rect.right && rect.top <= y && y <= rect.bottom ? 1 : 0;
 }
 
+namespace {
+
+// A screen position (16.16) held to the 32-bit range: a unit far off the map (its position or
+// lift from a damaged stage file) stays far off the screen instead of overflowing.
+int32_t HeldScreenPos(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
 SlgPair SlgMapToScreen(const SlgUnit& unit) {
   const SlgBattleState& s = Battle().state;
-  return {unit.x - (s.scroll_x + 320) * 65536, unit.y - (s.scroll_y + 216) * 65536 - unit.lift};
+  return {HeldScreenPos(int64_t{unit.x} - (int64_t{s.scroll_x} + 320) * 65536),
+          HeldScreenPos(int64_t{unit.y} - (int64_t{s.scroll_y} + 216) * 65536 - unit.lift)};
 }
 
 namespace Slg {
@@ -137,8 +148,9 @@ namespace Slg {
 SlgPair PosToScreen(const SlgPair& pos) {
   const SlgBattleState& s = Battle().state;
   const int32_t h = SlgCellHeightAt(pos.x >> 16, pos.y >> 16);
-  return {pos.x - (s.scroll_x + 320) * 65536,
-          pos.y - (kSlgCellHeightPixels * h + s.scroll_y + 216) * 65536};
+  return {HeldScreenPos(int64_t{pos.x} - (int64_t{s.scroll_x} + 320) * 65536),
+          HeldScreenPos(int64_t{pos.y} -
+                        (int64_t{kSlgCellHeightPixels} * h + s.scroll_y + 216) * 65536)};
 }
 
 void InitCamera() {

@@ -1,16 +1,20 @@
-// Writes the seed corpus of each fuzz target: fuzz_write_seeds <dir> [target...] puts the seeds
-// of every named target (all when none is named) into <dir>/<target>/seed-<n>, and the seeds of
-// a test table's rows into <dir>/<target>/row-<row name>.
+// Writes the seed corpus of each fuzz target: fuzz_write_seeds <dir> [--sample <sample dir>]
+// [target...] puts the seeds of every named target (all when none is named) into
+// <dir>/<target>/seed-<n>, the seeds of a test table's rows into <dir>/<target>/row-<row name>,
+// and with a sample install directory the seeds made of its files into
+// <dir>/<target>/sample-<n>.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "fuzz/entries/fuzz_entries.h"
 
 namespace {
 
-bool WriteSeeds(const std::filesystem::path& dir, const fuzz::Target& target) {
+bool WriteSeeds(const std::filesystem::path& dir, const std::string& sample_dir,
+                const fuzz::Target& target) {
   const std::filesystem::path out = dir / target.name;
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
@@ -38,6 +42,17 @@ bool WriteSeeds(const std::filesystem::path& dir, const fuzz::Target& target) {
       if (!write("row-" + seed.name, seed.bytes)) return false;
     }
   }
+  if (target.sample_seeds != nullptr && !sample_dir.empty()) {
+    const std::vector<fuzz::Bytes> seeds = target.sample_seeds(sample_dir);
+    if (seeds.empty()) {
+      std::fprintf(stderr, "%s: no seeds from the sample install %s\n", target.name,
+                   sample_dir.c_str());
+      return false;
+    }
+    for (size_t i = 0; i < seeds.size(); ++i) {
+      if (!write("sample-" + std::to_string(i), seeds[i])) return false;
+    }
+  }
   std::printf("%s: %d seeds\n", target.name, n);
   return true;
 }
@@ -46,21 +61,27 @@ bool WriteSeeds(const std::filesystem::path& dir, const fuzz::Target& target) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <dir> [target...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <dir> [--sample <sample dir>] [target...]\n", argv[0]);
     return 2;
   }
-  bool ok = true;
-  if (argc == 2) {
-    for (const fuzz::Target& t : fuzz::Targets()) ok = WriteSeeds(argv[1], t) && ok;
+  int first = 2;
+  std::string sample_dir;
+  if (argc >= 4 && std::string(argv[2]) == "--sample") {
+    sample_dir = argv[3];
+    first = 4;
   }
-  for (int i = 2; i < argc; ++i) {
+  bool ok = true;
+  if (argc == first) {
+    for (const fuzz::Target& t : fuzz::Targets()) ok = WriteSeeds(argv[1], sample_dir, t) && ok;
+  }
+  for (int i = first; i < argc; ++i) {
     const fuzz::Target* t = fuzz::FindTarget(argv[i]);
     if (t == nullptr) {
       std::fprintf(stderr, "no target %s\n", argv[i]);
       ok = false;
       continue;
     }
-    ok = WriteSeeds(argv[1], *t) && ok;
+    ok = WriteSeeds(argv[1], sample_dir, *t) && ok;
   }
   return ok ? 0 : 1;
 }

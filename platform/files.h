@@ -94,11 +94,12 @@ class Files {
   // is a symbolic link is written through to the file it points to (the link stays); a replaced
   // file keeps its permission bits; a new one gets 0666 less the umask. Temporary files that a
   // killed process left in that directory are removed. A replaced file whose mode denies its
-  // owner reading or writing gets the new-file mode instead. When everything but the final sync
-  // of the directory succeeded the save stands (true) and `warning` (when given) says what
-  // failed; otherwise it is left empty.
+  // owner reading or writing gets the new-file mode instead. `note` (when given) says what went
+  // wrong: on a failure the step that failed and the system's error text; when everything but
+  // the final sync of the directory succeeded the save stands (true) and it says that the sync
+  // failed and why; after a clean save it is empty.
   virtual bool Replace(const char* path, const void* data, uint32_t size,
-                       std::string* warning = nullptr) = 0;
+                       std::string* note = nullptr) = 0;
 };
 
 // The portable implementation on POSIX calls, used by the headless backend and the real program.
@@ -146,7 +147,7 @@ class PosixFiles final : public Files {
   bool Delete(const char* path) override;
   bool MakeDirectory(const char* path) override;
   bool Replace(const char* path, const void* data, uint32_t size,
-               std::string* warning = nullptr) override;
+               std::string* note = nullptr) override;
 
   // The call that puts a file's or a directory's data on the disc (fsync); tests put one in its
   // place that fails as a faulty disc would. Null restores fsync.

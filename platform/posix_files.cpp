@@ -97,7 +97,10 @@ bool WriteAll(int fd, const void* data, size_t count) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (n == 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;  // nothing stored and no error: no room
+      return false;
+    }
     p += n;
     count -= static_cast<size_t>(n);
   }
@@ -112,17 +115,22 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // Follows `path` while it names a symbolic link, to the file (or the missing name) at the end of
-// the chain. False for a loop or a link that cannot be read.
+// the chain. False for a loop or a link that cannot be read (errno says which).
 bool FollowLinks(std::string* path) {
   for (int hop = 0; hop < 40; ++hop) {
     struct stat st;
     if (::lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
     std::string link(PATH_MAX, '\0');
     const ssize_t n = ::readlink(path->c_str(), link.data(), link.size());
-    if (n <= 0 || static_cast<size_t>(n) >= link.size()) return false;
+    if (n < 0) return false;
+    if (n == 0 || static_cast<size_t>(n) >= link.size()) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
     link.resize(static_cast<size_t>(n));
     *path = link.front() == '/' ? link : JoinHost(DirectoryOf(*path), link);
   }
+  errno = ELOOP;
   return false;
 }
 
@@ -631,48 +639,72 @@ bool PosixFiles::Copy(const char* source, const char* target, bool overwrite) {
   return ok;
 }
 
-bool PosixFiles::Replace(const char* path, const void* data, uint32_t size, std::string* warning) {
-  if (warning != nullptr) warning->clear();
-  if (size > 0 && data == nullptr) return false;
+bool PosixFiles::Replace(const char* path, const void* data, uint32_t size, std::string* note) {
+  if (note != nullptr) note->clear();
+  // Says which step failed, with the system's error text when there is one (taken at once,
+  // before any later call changes errno).
+  const auto fail = [note](const std::string& step, int error) {
+    if (note != nullptr) *note = error != 0 ? step + ": " + std::strerror(error) : step;
+    return false;
+  };
+  if (size > 0 && data == nullptr) return fail("there is nothing to write", 0);
   std::string host;
   std::string parent;
   bool found = false;
-  if (!Resolve(path, &host, &found, &parent)) return false;
+  if (!Resolve(path, &host, &found, &parent)) {
+    return fail("its folder is missing or the path is not a file's", 0);
+  }
   // A save file that is a link is written through: the file it points to is replaced, in its
   // own directory, and the link stays.
   std::string target = host;
-  if (!FollowLinks(&target)) return false;
+  if (!FollowLinks(&target)) return fail("the link " + host + " cannot be followed", errno);
   const std::string dir = target == host ? parent : DirectoryOf(target);
   struct stat st;
   const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return false;
+  if (exists && !S_ISREG(st.st_mode)) return fail(target + " is not a regular file", 0);
 
   RemoveLeftoverSaves(dir);
   std::string temp;
   int out = CreateSaveTemp(dir, &temp);
-  if (out < 0) return false;
-  bool ok = WriteAll(out, data, size);
+  if (out < 0) return fail("no temporary file can be made in " + dir, errno);
+  std::string step;
+  int error = 0;
+  const auto failed = [&](const char* what) {
+    step = what;
+    error = errno;
+    return false;
+  };
+  bool ok = WriteAll(out, data, size) || failed("writing the new contents failed");
   // A replaced file keeps its permission bits when they let its owner read and write it (the
   // game must read its own save again); otherwise, and for a new file, it has 0666 less the
   // umask from its creation.
-  if (ok && exists && (st.st_mode & 0600) == 0600) ok = ::fchmod(out, st.st_mode & 07777) == 0;
-  if (ok) ok = (sync_ != nullptr ? sync_(out) : ::fsync(out)) == 0;
-  if (::close(out) != 0) ok = false;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (ok && exists && (st.st_mode & 0600) == 0600) {
+    ok = ::fchmod(out, st.st_mode & 07777) == 0 || failed("the file's mode could not be kept");
+  }
+  if (ok) {
+    ok = (sync_ != nullptr ? sync_(out) : ::fsync(out)) == 0 ||
+         failed("the new contents could not be put on the disc");
+  }
+  if (::close(out) != 0 && ok) ok = failed("the new file could not be closed");
+  if (ok) {
+    ok = ::rename(temp.c_str(), target.c_str()) == 0 ||
+         failed("the new file could not take the old one's place");
+  }
   if (!ok) ::unlink(temp.c_str());
   // The rename itself is on the disc only once the directory is. When that sync fails the new
   // file is in place all the same (its data was synced before the rename): the save stands, and
-  // only how durable its directory entry is remains unknown, which the warning says.
+  // only how durable its directory entry is remains unknown, which the note says.
   if (ok) {
-    const int error = SyncDirectory(dir, sync_);
-    if (error != 0 && warning != nullptr) {
-      *warning = "the directory " + dir + " could not be synced after the save (" +
-                 std::strerror(error) + ")";
+    const int sync_error = SyncDirectory(dir, sync_);
+    if (sync_error != 0 && note != nullptr) {
+      *note = "the directory " + dir + " could not be synced after the save (" +
+              std::strerror(sync_error) + ")";
     }
   }
   impl_->listings.erase(parent);
   impl_->listings.erase(dir);
-  return ok;
+  if (!ok) return fail(step, error);
+  return true;
 }
 
 bool PosixFiles::MakeDirectory(const char* path) {

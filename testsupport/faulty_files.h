@@ -93,18 +93,26 @@ class FaultyFiles final : public platform::Files {
     return !make_directory_fails && real_.MakeDirectory(path);
   }
   // A whole-file save needs room for all of it (its temporary file is written first).
+  // A refused save says why as the real one does (the step and the system's error text).
   bool Replace(const char* path, const void* data, uint32_t size,
-               std::string* warning = nullptr) override {
+               std::string* note = nullptr) override {
     ++writes;
-    if (write_open_fails || rename_fails) return false;
+    const auto fail = [note](const char* why) {
+      if (note != nullptr) *note = why;
+      return false;
+    };
+    if (write_open_fails) return fail("no temporary file can be made: Permission denied");
+    if (rename_fails) {
+      return fail("the new file could not take the old one's place: Permission denied");
+    }
     if (disk_full) {
       if (disk_room < size) {
         ++failed_writes;
-        return false;
+        return fail("writing the new contents failed: No space left on device");
       }
       disk_room -= size;
     }
-    return real_.Replace(path, data, size, warning);
+    return real_.Replace(path, data, size, note);
   }
 
  private:

@@ -43,9 +43,13 @@ std::vector<uint8_t> LzssEncode(const uint8_t* data, size_t size) {
   v.insert(v.end(), data, data + size);
   const size_t n = v.size();
 
+  // The chains' tables are kept from call to call (refilled, not made anew): a quarter of a
+  // megabyte made and cleared for every call was most of a short encoding's time.
   constexpr size_t kHashSize = 1 << 15;
-  std::vector<int64_t> head(kHashSize, -1);
-  std::vector<int64_t> prev(n, -1);
+  thread_local std::vector<int64_t> head;
+  thread_local std::vector<int64_t> prev;
+  head.assign(kHashSize, -1);
+  prev.assign(n, -1);
   auto hash = [&](size_t i) {
     return ((static_cast<size_t>(v[i]) << 10) ^ (static_cast<size_t>(v[i + 1]) << 5) ^ v[i + 2]) &
            (kHashSize - 1);

@@ -26,19 +26,28 @@ constexpr uint64_t kHashPrime = 1099511628211ull;
 // are folded with FNV-1a at the end; the tail goes byte by byte. The words read are inside the
 // caller's buffer by construction, so the hash is left out of the sanitizers' instrumentation and
 // optimised even in their build: instrumented, it took over a third of a whole-program test's
-// time. On x86-64 the bulk is compiled for AVX-512 and AVX2 too, the best chosen when loaded.
+// time. On x86-64 g++ compiles the bulk for AVX-512 and AVX2 too, the best chosen when loaded.
+// Clang (the fuzz build) takes neither function clones beside no_sanitize nor per-function
+// optimisation levels: there the hash is only left out of the instrumentation.
 constexpr uint64_t kLaneKey[8] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
                                   0x165667B19E3779F9ull, 0xD6E8FEB86659FD93ull,
                                   0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull,
                                   0x87C37B91114253D5ull, 0x4CF5AD432745937Full};
 
-#if defined(__x86_64__)
-#define TAMVIK_HASH_CLONES target_clones("arch=x86-64-v4", "avx2", "default"),
+#if defined(__clang__)
+#define TAMVIK_HASH_BULK no_sanitize("address", "undefined"), noinline
+#define TAMVIK_HASH_TAIL no_sanitize("address", "undefined")
+#elif defined(__x86_64__)
+#define TAMVIK_HASH_BULK                                                                   \
+  no_sanitize("address", "undefined"), optimize("O3"),                                     \
+      target_clones("arch=x86-64-v4", "avx2", "default"), noinline
+#define TAMVIK_HASH_TAIL no_sanitize("address", "undefined"), optimize("O2")
 #else
-#define TAMVIK_HASH_CLONES
+#define TAMVIK_HASH_BULK no_sanitize("address", "undefined"), optimize("O3"), noinline
+#define TAMVIK_HASH_TAIL no_sanitize("address", "undefined"), optimize("O2")
 #endif
 
-__attribute__((no_sanitize("address", "undefined"), optimize("O3"), TAMVIK_HASH_CLONES noinline))
+__attribute__((TAMVIK_HASH_BULK))
 uint64_t HashBlocks(uint64_t hash, const unsigned char* bytes, size_t blocks) {
   uint64_t sum[8] = {}, product[8] = {};
   for (size_t b = 0; b < blocks; ++b) {
@@ -54,10 +63,8 @@ uint64_t HashBlocks(uint64_t hash, const unsigned char* bytes, size_t blocks) {
   return hash;
 }
 
-#undef TAMVIK_HASH_CLONES
-
 template <class T>
-__attribute__((no_sanitize("address", "undefined"), optimize("O2")))
+__attribute__((TAMVIK_HASH_TAIL))
 uint64_t HashMore(uint64_t hash, const T* values, size_t count) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(values);
   const size_t size = count * sizeof(T);
@@ -72,6 +79,9 @@ uint64_t HashMore(uint64_t hash, const T* values, size_t count) {
   }
   return hash;
 }
+
+#undef TAMVIK_HASH_BULK
+#undef TAMVIK_HASH_TAIL
 
 // The key that feeds a game key: Tab and the arrows have keys of their own; the others are fed
 // by entries of the key assignment (the first of their entries that has a key).

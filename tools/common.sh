@@ -18,8 +18,24 @@ TAMVIK_PACKAGES+=(xvfb libxtst6)
 TAMVIK_PACKAGES+=(libfreetype-dev fonts-arphic-ukai)
 # ---- end of the sample install directory ----
 
-# Only tools/fuzz needs these (clang and its libFuzzer runtime); the build, the tests and CI do not.
+# Clang: the test suite runs its front end over what only the fuzz build compiles
+# (tools/check_fuzz_build). Only tools/fuzz needs the libFuzzer runtime.
+TAMVIK_PACKAGES+=(clang)
 TAMVIK_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+# Configures the fuzz build (clang, AddressSanitizer and UndefinedBehaviorSanitizer, libFuzzer
+# coverage, the fuzz targets) in the given folder; more CMake arguments may follow. Shared by
+# tools/fuzz and tools/check_fuzz_build, so that the check sees the build's own commands.
+tamvik_fuzz_configure() {
+  local build=$1
+  shift
+  cmake -S "$TAMVIK_ROOT" -B "$build" -G Ninja \
+    -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    -DTAMVIK_SANITIZE=ON -DTAMVIK_FUZZ=ON \
+    -DTAMVIK_TESTS=OFF -DTAMVIK_SDL=OFF -DTAMVIK_BENCH=OFF "$@" >/dev/null
+}
 
 # Installs the packages that dpkg does not report as installed (the given ones, else
 # TAMVIK_PACKAGES); apt-get update runs only when something is missing.

@@ -365,12 +365,13 @@ int FileIO::SaveFile(const char* name, const void* data, uint32_t size) {
       return 0;
     }
   }
-  std::string warning;
-  if (!seams_.files->Replace(path, data, size, &warning)) {
-    DebugPrint("FileIO::SaveFile: %s failed\n", path);
+  std::string note;
+  if (!seams_.files->Replace(path, data, size, &note)) {
+    DebugPrint("FileIO::SaveFile: %s failed: %s\n", path,
+               note.empty() ? "no cause given" : note.c_str());
     return 0;
   }
-  if (!warning.empty()) DebugPrint("FileIO::SaveFile: %s saved, but %s\n", path, warning.c_str());
+  if (!note.empty()) DebugPrint("FileIO::SaveFile: %s saved, but %s\n", path, note.c_str());
   return 1;
 }
 

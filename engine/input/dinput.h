@@ -102,8 +102,10 @@ class CDinput {
   uint32_t GetPadConfig(uint32_t entry) const;
   static uint32_t GetDefaultPadConfig(uint32_t entry);
   // save\key.dat in the install directory; 1 done, 0 not. A load takes the first 32 bytes only
-  // when the file holds them all and reads without error (pad numbers outside the pad state
-  // become none); else the assignment in force stays, with a trace.
+  // when the file holds them all, reads without error and holds an assignment the key menus can
+  // make: key codes of keys (0-0xED), pad numbers of joystick inputs (0-14), and a key in each
+  // of the decide, cancel, menu and fast groups; else the assignment in force stays, with a
+  // trace that names the file and the cause.
   int SaveKeyConfig();
   int LoadKeyConfig();
   const KeyConfig& key_config() const { return key_config_; }

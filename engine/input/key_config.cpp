@@ -2,7 +2,9 @@
 // state bytes for the key menus, and the file save\key.dat (16 key codes, then 16 pad numbers).
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/core/debug_trace.h"
 #include "engine/files/file_io.h"
@@ -21,6 +23,49 @@ constexpr KeyConfig kDefaults = {
 
 // A pad number that indexes no pad state byte means none.
 uint8_t SanePad(uint32_t pad) { return pad < kPadStateSize ? static_cast<uint8_t>(pad) : kPadNone; }
+
+// The highest code a keyboard key has (the media-select key): no key reports a code above it.
+constexpr uint8_t kLastKeyCode = 0xED;
+// The highest pad number a joystick input has (button 9).
+constexpr uint8_t kLastPad = kPadButton0 + kPadButtonsRead - 1;
+
+// The groups of entries the key menu never leaves without a key: decide, cancel, menu, fast.
+struct KeyGroup {
+  uint32_t first;
+  uint32_t count;
+  const char* name;
+};
+constexpr KeyGroup kKeptGroups[] = {
+    {0, 3, "decide"}, {3, 3, "cancel"}, {6, 2, "menu"}, {8, 2, "fast"}};
+
+// Why a whole record cannot be an assignment the game made, or "" when it can be: a key code no
+// key has, a pad number no joystick input has, or a group the key menu keeps left without a key
+// (a zeroed file would leave the keyboard without decide).
+std::string RecordFault(const uint8_t* record) {
+  char text[96];
+  for (uint32_t i = 0; i < kKeyConfigEntries; ++i) {
+    if (record[i] > kLastKeyCode) {
+      std::snprintf(text, sizeof text, "key entry %u holds 0x%02X, a code no key has", i,
+                    record[i]);
+      return text;
+    }
+    const uint8_t pad = record[kKeyConfigEntries + i];
+    if (pad > kLastPad) {
+      std::snprintf(text, sizeof text, "pad entry %u holds %u, a number no joystick input has",
+                    i, pad);
+      return text;
+    }
+  }
+  for (const KeyGroup& g : kKeptGroups) {
+    const uint8_t* keys = record + g.first;
+    if (std::all_of(keys, keys + g.count, [](uint8_t k) { return k == 0; })) {
+      std::snprintf(text, sizeof text, "the %s keys (entries %u-%u) are all none", g.name, g.first,
+                    g.first + g.count - 1);
+      return text;
+    }
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -122,14 +167,15 @@ int CDinput::LoadKeyConfig() {
                kKeyFile, failed ? "could not be read" : "is cut short", got, sizeof record);
     return 0;
   }
-  std::memcpy(key_config_.keyboard.data(), record, kKeyConfigEntries);
-  for (uint32_t i = 0; i < kKeyConfigEntries; ++i) {
-    const uint8_t pad = record[kKeyConfigEntries + i];
-    if (pad >= kPadStateSize) {
-      DebugPrint("Key Config Load: pad %u of entry %u read as none\n", pad, i);
-    }
-    key_config_.pad[i] = SanePad(pad);
+  // A record the key menus cannot have written (a damaged file) would take the keys away.
+  const std::string fault = RecordFault(record);
+  if (!fault.empty()) {
+    DebugPrint("Key Config Load: %s refused: %s; the assignment in force stays\n", kKeyFile,
+               fault.c_str());
+    return 0;
   }
+  std::memcpy(key_config_.keyboard.data(), record, kKeyConfigEntries);
+  std::memcpy(key_config_.pad.data(), record + kKeyConfigEntries, kKeyConfigEntries);
   DebugPrint("Key Config Load\n");
   return 1;
 }

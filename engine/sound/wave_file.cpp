@@ -129,12 +129,18 @@ int CDsoundFunc::OpenWave(SoundFormatBlock& format, SoundChannel& channel) {
   if (!ReadWaveHead(format.header.data(), format.header_bytes, &head)) return 0;
 
   // A data size beyond the end of the file (a truncated file) is cut to what the file holds, so
-  // that the channel's end comes when the samples end.
+  // that the channel's end comes when the samples end; PCM to whole sample frames, so that a
+  // loop starts on a frame. The file is named once, here: it plays what it holds.
   uint32_t data_size = head.data_size;
   const uint32_t available = file_size > head.data_start ? file_size - head.data_start : 0;
   if (data_size > available) {
-    DebugPrint("DS SoundFile data cut to the file: %u of %u bytes\n", available, data_size);
-    data_size = available;
+    uint32_t kept = available;
+    if (head.format.format_tag == platform::kWaveFormatPcm && head.format.block_align > 1) {
+      kept -= kept % head.format.block_align;
+    }
+    DebugPrint("DS SoundFile %s is cut short: %u of its %u data bytes are there, %u play\n",
+               format.name.c_str(), available, data_size, kept);
+    data_size = kept;
   }
 
   format.format_offset = head.format_offset;
@@ -150,6 +156,10 @@ int CDsoundFunc::OpenWave(SoundFormatBlock& format, SoundChannel& channel) {
   // Reading stops at the end of the data chunk, so chunks after it are never played.
   channel.data_end = static_cast<uint32_t>(
       std::min<uint64_t>(static_cast<uint64_t>(head.chunk_start) + head.data_size, file_size));
+  // A cut file ends where its kept data does (a partial frame is not read).
+  if (data_size < head.data_size) {
+    channel.data_end = std::min(channel.data_end, head.data_start + data_size);
+  }
   channel.data_end = std::max(channel.data_end, channel.data_start);
   channel.refill_interval = kRefillInterval;
   channel.source_block_size = head.format.avg_bytes_per_sec * 2 * kRefillInterval / 60;

@@ -2,6 +2,7 @@
 // look-ups, and the map plane table Map.TAB with its priority file and a bank, drawn.
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,20 @@ using detail::Check;
 
 namespace detail {
 
+namespace {
+
+// A fresh battle context in storage kept for the whole process: one allocated per input (200
+// KB, handed back to the system at its end and its pages faulted in anew by the next) took most
+// of a small input's time. Made while the rig's engine is current.
+BattleContext& FreshBattle() {
+  alignas(BattleContext) static unsigned char storage[sizeof(BattleContext)];
+  return *new (storage) BattleContext;
+}
+
+}  // namespace
+
 BattleOnRig::BattleOnRig()
-    : rig(Rig(false)),
-      engine_scope(*rig.context),
-      own_battle(std::make_unique<BattleContext>()),
-      battle(*own_battle) {
+    : rig(Rig(false)), engine_scope(*rig.context), own_battle(true), battle(FreshBattle()) {
   Ctx().file_io.SetInstallDir(Tree().install().c_str());
 }
 
@@ -47,6 +57,7 @@ BattleOnRig::BattleOnRig(BattleContext& kept)
 BattleOnRig::~BattleOnRig() {
   TakeSpriteEntries();
   scene.spx_cache.Clear();
+  if (own_battle) battle.~BattleContext();
 }
 
 int BattleOnRig::TakeSpriteEntries() {

@@ -4,8 +4,6 @@
 // for one input; the shared tree is the install directory. Sprite-buffer entries an input left
 // are removed when it ends, so the next input starts with the whole pool.
 
-#include <memory>
-
 #include "battle/battle_context.h"
 #include "engine/app/context.h"
 #include "fuzz/entries/entry_support.h"
@@ -15,7 +13,8 @@
 namespace fuzz::detail {
 
 struct BattleOnRig {
-  // With a fresh battle context of its own.
+  // With a fresh battle context of its own (made in storage kept for the whole process, and
+  // ended with the input).
   BattleOnRig();
   // With a battle context the caller keeps (and resets as far as its input reaches).
   explicit BattleOnRig(BattleContext& kept);
@@ -34,7 +33,7 @@ struct BattleOnRig {
   GameScope game_scope{game};
   SceneContext& scene = SharedScene(false);
   SceneScope scene_scope{scene};
-  std::unique_ptr<BattleContext> own_battle;
+  bool own_battle = false;
   BattleContext& battle;
   BattleScope battle_scope{battle};
 };

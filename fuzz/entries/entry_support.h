@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/app/context.h"
@@ -17,6 +19,15 @@ class SceneContext;
 namespace testsupport {
 class GameTree;
 }
+
+// The harness's own passes over whole pictures, left without coverage instrumentation in the
+// fuzz build: they have no branch worth guiding the fuzzer by, and their comparisons were much of
+// an input's time. (The readers' own pixel arithmetic is in fuzz/coverage_ignore.txt.)
+#if defined(__clang__)
+#define TAMVIK_FUZZ_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define TAMVIK_FUZZ_NO_COVERAGE
+#endif
 
 namespace fuzz::detail {
 
@@ -45,6 +56,31 @@ struct DisplayRig {
 // The rig of the layout (RGB555 when set, else RGB565).
 DisplayRig& Rig(bool rgb555);
 
+// An engine without a display, which an entry makes once per process (a static of its own):
+// making one per input (its sprite pool and surface table cleared, their pages faulted in) took
+// most of a small input's time. An input makes it current (ContextScope on `context`) and the
+// entry puts back what an input may change.
+struct KeptEngine {
+  KeptEngine();
+  KeptEngine(const KeptEngine&) = delete;
+  KeptEngine& operator=(const KeptEngine&) = delete;
+
+  platform::headless::HeadlessPlatform host;
+  platform::ffmpeg::FfmpegWaveCodecs codecs;
+  std::unique_ptr<EngineContext> context;
+};
+
+// Forgets the message boxes and reports the headless window recorded: kept for the process,
+// they would grow with every input that shows one (and each input would leave allocations
+// behind, which makes libFuzzer search for leaks after it).
+struct ForgetBoxesAtEnd {
+  platform::headless::HeadlessPlatform& host;
+  ~ForgetBoxesAtEnd() {
+    host.window.boxes.clear();
+    host.window.reports.clear();
+  }
+};
+
 // The scene context of a display rig (the current engine's), made once per process and rig:
 // making one allocates and clears 600 KB of unit handles, which took most of an input's time.
 // Each call hands it out with a new interpreter and an empty sprite cache; an input releases
@@ -61,6 +97,10 @@ bool CutSprImages(Bytes& file);
 // others; every message found has its text and lip text inside the table and terminated there,
 // an empty entry voice -1 and no lip text (broken rules reported for `target`). The ids found.
 std::vector<uint16_t> CheckMessages(const CTamvikMacro& macro, const char* target);
+
+// A file of the sample install directory by its name relative to it ('/' between the parts,
+// each matched without regard to case); nothing when it is not there.
+std::optional<Bytes> ReadSampleFile(const std::string& sample_dir, const std::string& rel);
 
 // An exactly sized heap copy, so that the address sanitizer sees any access past the end.
 std::unique_ptr<uint8_t[]> ExactCopy(const uint8_t* data, size_t size);

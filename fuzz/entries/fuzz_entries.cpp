@@ -3,12 +3,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/app/context.h"
 #include "engine/files/file_io.h"
@@ -57,6 +62,37 @@ testsupport::GameTree& Tree() {
   return tree;
 }
 
+std::optional<Bytes> ReadSampleFile(const std::string& sample_dir, const std::string& rel) {
+  namespace fs = std::filesystem;
+  // Each part of the name matched without regard to case (the sample spells its folders as the
+  // game's data does, in several ways).
+  fs::path at = sample_dir;
+  std::error_code ec;
+  size_t start = 0;
+  while (start <= rel.size()) {
+    const size_t end = std::min(rel.find('/', start), rel.size());
+    const std::string part = rel.substr(start, end - start);
+    start = end + 1;
+    bool found = false;
+    for (const fs::directory_entry& e : fs::directory_iterator(at, ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.size() == part.size() &&
+          std::equal(name.begin(), name.end(), part.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) ==
+                   std::tolower(static_cast<unsigned char>(b));
+          })) {
+        at = e.path();
+        found = true;
+        break;
+      }
+    }
+    if (!found) return std::nullopt;
+  }
+  std::ifstream in(at, std::ios::binary);
+  if (!in) return std::nullopt;
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::unique_ptr<uint8_t[]> ExactCopy(const uint8_t* data, size_t size) {
   std::unique_ptr<uint8_t[]> copy(new uint8_t[size == 0 ? 1 : size]);
   if (size != 0) std::memcpy(copy.get(), data, size);
@@ -77,6 +113,11 @@ DisplayRig::DisplayRig(bool rgb555) {
 DisplayRig::~DisplayRig() {
   ContextScope scope(*context);
   context->ddraw.ReleaseDirectDraw();
+}
+
+KeptEngine::KeptEngine() {
+  host.seams().codecs = &codecs;
+  context = std::make_unique<EngineContext>(host.seams());
 }
 
 DisplayRig& Rig(bool rgb555) {
@@ -221,7 +262,9 @@ void TextFileEntry(const uint8_t* data, size_t size) {
   const int maximum = static_cast<int16_t>(data[0] | (data[1] << 8));
   testsupport::GameTree& tree = Tree();
   tree.Write("cwd/text/table.txt", Bytes(data + 2, data + size));
-  testsupport::TestEngine engine;
+  static KeptEngine engine;
+  ContextScope scope(*engine.context);
+  const ForgetBoxesAtEnd forget_boxes{engine.host};
   engine.host.files.SetWorkingDirectory(tree.cwd());
 
   CTextFile file(Ctx().file_io);
@@ -251,6 +294,24 @@ void TextFileEntry(const uint8_t* data, size_t size) {
 }
 
 // --- Glyph fonts -----------------------------------------------------------------------------
+namespace {
+
+// Whether a pixel of the picture (`stride` pixels a row, `height` rows) outside the glyph cells
+// (the marked columns of the 24 rows from `top`) lost the fill 0x1234.
+TAMVIK_FUZZ_NO_COVERAGE bool GlyphPictureChanged(const uint16_t* pixels, int stride, int height,
+                                                 int top, const uint8_t* column) {
+  for (int py = 0; py < height; ++py) {
+    const bool row_in = py >= top && py < top + CDdrawText::kLineHeight;
+    const uint16_t* row = pixels + static_cast<size_t>(py) * stride;
+    for (int px = 0; px < stride; ++px) {
+      if (row[px] != 0x1234 && !(row_in && column[px] != 0)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 // Parts: control, CHT.DAT, CHT24.DAT, ENG12.DAT, text. Control bytes: 0 flags (bits 0-2 leave out
 // CHT.DAT, ENG12.DAT, CHT24.DAT; bit 3 RGB565; bit 4 with a background), 1-2 and 3-4 the pen
 // (signed), 5-6 and 7-8 the background offset (signed), 9 and 10 the destination size - 1 (up to
@@ -273,14 +334,27 @@ void GlyphFontEntry(const uint8_t* data, size_t size) {
       tree.Write(names[i], *files[i]);
     }
   }
-  testsupport::TestEngine engine;
+  static KeptEngine engine;
+  ContextScope scope(*engine.context);
+  const ForgetBoxesAtEnd forget_boxes{engine.host};
   engine.host.files.SetWorkingDirectory(tree.Path("fonts"));
-  CDdrawText& text = engine.ctx().ddraw_text;
+  CDdrawText& text = engine.context->ddraw_text;
   const int loaded = text.LoadFont();
-  // Every file there and each holding at least one glyph (CHT.DAT one code).
-  const bool usable = (flags & 7) == 0 && parts[1].size() >= 2 &&
-                      parts[3].size() >= CDdrawText::kGlyph12Bytes &&
-                      parts[2].size() >= CDdrawText::kGlyph24Bytes;
+  // Every file there and whole: CHT.DAT of codes in strictly ascending order (the first 3000
+  // looked at), ENG12.DAT its 96 glyphs, CHT24.DAT a glyph for each code, neither all blank.
+  const Bytes& cht = parts[1];
+  const size_t codes = cht.size() / 2;
+  bool ascending = true;
+  for (size_t i = 1; i < std::min<size_t>(codes, CDdrawText::kCodeTableSize); ++i) {
+    ascending = ascending && Le16(cht, 2 * i) > Le16(cht, 2 * i - 2);
+  }
+  const auto drawn = [](const Bytes& glyphs) {
+    return std::any_of(glyphs.begin(), glyphs.end(), [](uint8_t b) { return b != 0; });
+  };
+  const bool usable =
+      (flags & 7) == 0 && codes > 0 && cht.size() % 2 == 0 && ascending &&
+      parts[3].size() == size_t{CDdrawText::kGlyph12Count} * CDdrawText::kGlyph12Bytes &&
+      drawn(parts[3]) && parts[2].size() == codes * CDdrawText::kGlyph24Bytes && drawn(parts[2]);
   Check(loaded == (usable ? 1 : 0), kName, "load result does not match the files");
   Check(loaded == 1 || !text.load_failure().empty(), kName, "a failed load names no cause");
   Check(text.code_count() <= CDdrawText::kCodeTableSize, kName, "too many codes kept");
@@ -312,41 +386,29 @@ void GlyphFontEntry(const uint8_t* data, size_t size) {
   const uint32_t extent = CDdrawText::GetTextWidth(chars, length);
   Check((extent >> 16) >= CDdrawText::kLineHeight, kName, "text height below one line");
 
-  // Every draw writes inside its glyph cells only (24 pixels high at the pen's row).
-  struct Cell {
-    int64_t left;
-    int cell_width;
-  };
-  std::vector<Cell> cells;
+  // Every draw writes inside its glyph cells only (24 pixels high at the pen's row): the cells'
+  // columns are marked as the layout rule places them (the pen only moves right, so the marking
+  // ends at the picture's right edge).
+  std::vector<uint8_t> column(static_cast<size_t>(width + pad));
   auto clear = [&] {
     std::fill(dst_px.get(), dst_px.get() + pixels, 0x1234);
-    cells.clear();
+    std::fill(column.begin(), column.end(), 0);
+  };
+  auto mark = [&](int64_t left, int cell_width) {
+    const int64_t from = std::max<int64_t>(left, 0);
+    const int64_t to = std::min<int64_t>(left + cell_width, width);
+    for (int64_t px = from; px < to; ++px) column[static_cast<size_t>(px)] = 1;
   };
   auto check_cells = [&](const char* what) {
-    std::vector<bool> column(static_cast<size_t>(width + pad), false);
-    for (const Cell& c : cells) {
-      const int64_t from = std::max<int64_t>(c.left, 0);
-      const int64_t to = std::min<int64_t>(c.left + c.cell_width, width);
-      for (int64_t px = from; px < to; ++px) column[static_cast<size_t>(px)] = true;
-    }
-    for (int py = 0; py < height; ++py) {
-      const bool row_in = py >= y && py < y + CDdrawText::kLineHeight;
-      for (int px = 0; px < width + pad; ++px) {
-        if (!(row_in && column[static_cast<size_t>(px)]) &&
-            dst_px[static_cast<size_t>(py) * (width + pad) + px] != 0x1234) {
-          Check(false, kName, what);
-          return;
-        }
-      }
-    }
+    Check(!GlyphPictureChanged(dst_px.get(), width + pad, height, y, column.data()), kName, what);
   };
 
   clear();
   text.DrawTextToDesc(chars, length, x, y, bx, by, dst, (flags & 16) ? &bg : nullptr, 0x00C0FFEE);
-  for (int64_t i = 0, pen = x; i < length;) {
+  for (int64_t i = 0, pen = x; i < length && pen < width;) {
     const uint8_t c = s[static_cast<size_t>(i)];
     const int w = (c >= 32 && c <= 127) ? 12 : 24;
-    cells.push_back({pen, w});
+    mark(pen, w);
     pen += w;
     i += w == 12 ? 1 : 2;
   }
@@ -354,9 +416,9 @@ void GlyphFontEntry(const uint8_t* data, size_t size) {
 
   clear();
   text.DrawStringToDesc(chars, length, x, y, dst, bg, 0x00FF8040);
-  for (int64_t i = 0, pen = x; i < length;) {
+  for (int64_t i = 0, pen = x; i < length && pen < width;) {
     if (s[static_cast<size_t>(i)] & 0x80) {
-      cells.push_back({pen, 24});
+      mark(pen, 24);
       pen += 24;
       i += 2;
     } else {
@@ -369,7 +431,7 @@ void GlyphFontEntry(const uint8_t* data, size_t size) {
   // Single glyphs at the pen, each given two readable bytes (the first 32 pairs).
   for (size_t i = 0; i + 1 < s.size() && i < 64; i += 2) {
     clear();
-    cells.push_back({x, 24});
+    mark(x, 24);
     text.DrawGlyph24Ex(chars + i, x, y, dst, 0xFFFF);
     text.DrawGlyph12Ex(chars + i, x, y, dst, 0xFFFF);
     text.DrawGlyphBuf(chars + i, x, y, dst, bg, 0x00FFFFFF);
@@ -383,30 +445,43 @@ void GlyphFontEntry(const uint8_t* data, size_t size) {
 }
 
 // --- Key assignment --------------------------------------------------------------------------
-// The input is save\key.dat. After loading, each entry the file holds is its byte (a pad
-// number of 32 or more reads as none) and every other entry keeps its default; then a frame of
-// input with every key, mouse button and joystick button held runs through the assignment and
-// the masks.
+// The input is save\key.dat. It loads exactly when it holds the whole record, each key code at
+// most 0xED, each pad number at most 14 and a key in each of entries 0-2, 3-5, 6-7 and 8-9;
+// then every entry is the file's byte, else every entry keeps its default. Then a frame of input
+// with every key, mouse button and joystick button held runs through the assignment and the
+// masks.
 void KeyConfigEntry(const uint8_t* data, size_t size) {
   constexpr const char* kName = "key_config";
   testsupport::GameTree& tree = Tree();
   tree.Write("install/save/key.dat", Bytes(data, data + size));
-  testsupport::TestEngine engine;
-  engine.ctx().file_io.SetInstallDir(tree.install().c_str());
+  static KeptEngine engine;
+  ContextScope scope(*engine.context);
+  const ForgetBoxesAtEnd forget_boxes{engine.host};
+  engine.context->file_io.SetInstallDir(tree.install().c_str());
+  // The devices as a fresh engine has them: nothing held, nothing pending.
   platform::headless::HeadlessInput& in = engine.host.input;
+  in.keys.fill(0);
+  in.pressed.Take(in.keys);
+  in.mouse = {};
+  in.joystick = {};
   in.joystick_attached = true;
-  CDinput& di = engine.ctx().input;
+  CDinput& di = engine.context->input;
   di.CreateDirectInput();
   di.Init();
-  const bool whole = size >= 2 * kKeyConfigEntries;
+  bool whole = size >= 2 * kKeyConfigEntries;
+  for (uint32_t i = 0; whole && i < kKeyConfigEntries; ++i) {
+    whole = data[i] <= 0xED && data[kKeyConfigEntries + i] <= 14;
+  }
+  for (const auto& [first, count] : {std::pair{0u, 3u}, {3u, 3u}, {6u, 2u}, {8u, 2u}}) {
+    whole = whole && std::any_of(data + first, data + first + count, [](uint8_t k) { return k; });
+  }
   Check(di.LoadKeyConfig() == (whole ? 1 : 0), kName,
-        "a key file loaded other than exactly when it holds the whole record");
+        "a key file loaded other than exactly when it holds a whole assignment of keys");
   const KeyConfig& config = di.key_config();
   for (uint32_t i = 0; i < kKeyConfigEntries; ++i) {
     const uint32_t key = whole ? data[i] : CDinput::GetDefaultKeyConfig(i);
     const size_t at = kKeyConfigEntries + i;
-    const uint32_t pad =
-        whole ? (data[at] < kPadStateSize ? data[at] : 0u) : CDinput::GetDefaultPadConfig(i);
+    const uint32_t pad = whole ? data[at] : CDinput::GetDefaultPadConfig(i);
     Check(config.keyboard[i] == key, kName, "key entry differs from the file");
     Check(config.pad[i] == pad, kName, "pad entry differs from the file");
   }
@@ -427,6 +502,15 @@ void KeyConfigEntry(const uint8_t* data, size_t size) {
   CDinput::MaskPadButtons(pads, std::span<const uint8_t>(data, size));
 }
 
+// The sound service's kept codec objects are closed when an input ends (Release, which also
+// stops any channel): an input leaves no allocation behind, and none serves the next input.
+namespace {
+struct DropCodecsAtEnd {
+  CDsoundFunc& dsound;
+  ~DropCodecsAtEnd() { dsound.Release(); }
+};
+}  // namespace
+
 // --- Wave heads --------------------------------------------------------------------------------
 // The input is a wave file. ReadWaveHead runs on the bytes directly (at most the head size), then
 // OpenWave and OpenAcm on the file as a channel opens it. What the head says must lie inside the
@@ -445,8 +529,11 @@ void WaveHeadEntry(const uint8_t* data, size_t size) {
 
   testsupport::GameTree& tree = Tree();
   const std::string path = tree.Write("cwd/head.wav", Bytes(data, data + size));
-  testsupport::TestEngine engine;
-  CDsoundFunc& dsound = engine.ctx().dsound;
+  static KeptEngine engine;
+  ContextScope scope(*engine.context);
+  const ForgetBoxesAtEnd forget_boxes{engine.host};
+  CDsoundFunc& dsound = engine.context->dsound;
+  const DropCodecsAtEnd drop{dsound};
   dsound.EnumAcmDrivers();
   SoundFormatBlock format;
   SoundChannel channel;
@@ -473,8 +560,11 @@ void WaveHeadEntry(const uint8_t* data, size_t size) {
 void WaveConvertEntry(const uint8_t* data, size_t size) {
   constexpr const char* kName = "wave_convert";
   if (size < 1) return;
-  testsupport::TestEngine engine;
-  CDsoundFunc& dsound = engine.ctx().dsound;
+  static KeptEngine engine;
+  ContextScope scope(*engine.context);
+  const ForgetBoxesAtEnd forget_boxes{engine.host};
+  CDsoundFunc& dsound = engine.context->dsound;
+  const DropCodecsAtEnd drop{dsound};
   dsound.EnumAcmDrivers();
   if ((data[0] & 1) == 0) {
     testsupport::GameTree& tree = Tree();
@@ -521,7 +611,7 @@ void WaveConvertEntry(const uint8_t* data, size_t size) {
   platform::WriteWaveFormat(f, record.data());
   std::copy_n(extra.begin(), f.extra_size, record.begin() + platform::kWaveFormatExSize);
 
-  platform::WaveCodecs& codecs = *engine.ctx().platform.codecs;
+  platform::WaveCodecs& codecs = *engine.context->platform.codecs;
   platform::WaveFormatEx pcm;
   if (!codecs.SuggestPcm(record.data(), static_cast<uint32_t>(record.size()), &pcm)) return;
   std::unique_ptr<platform::CodecStream> stream;
@@ -568,11 +658,17 @@ void StaticSeEntry(const uint8_t* data, size_t size) {
   constexpr const char* kName = "static_se";
   testsupport::GameTree& tree = Tree();
   tree.Write("cwd/se/effect.wav", Bytes(data, data + size));
-  testsupport::TestEngine engine;
+  static KeptEngine engine;
+  ContextScope scope(*engine.context);
+  const ForgetBoxesAtEnd forget_boxes{engine.host};
   engine.host.files.SetWorkingDirectory(tree.cwd());
-  CDsoundFunc& dsound = engine.ctx().dsound;
-  dsound.Init(nullptr);
-  Check(dsound.HasDevice(), kName, "no sound device");
+  // What the device mixes is not looked at: kept, it would grow with every input.
+  engine.host.audio.capture = false;
+  CDsoundFunc& dsound = engine.context->dsound;
+  // The device is opened once: opening it (its mixer and buffers) and closing it again took
+  // most of an input's time. An input leaves no effect loaded.
+  static const int opened = dsound.Init(nullptr);
+  Check(opened != 0 && dsound.HasDevice(), kName, "no sound device");
   const int slot = 7;
   const int loaded = dsound.LoadWaveToBuffer(slot, "SE\\Effect.WAV");
   Check((loaded == 1) == (dsound.static_se.slot[slot] != nullptr), kName,
@@ -580,7 +676,7 @@ void StaticSeEntry(const uint8_t* data, size_t size) {
   dsound.PlayStaticSE(slot);
   engine.host.audio.Pump(5);
   dsound.StopStaticSE(-1);
-  dsound.Release();
+  dsound.ReleaseStaticSE();
 }
 
 // --- Path translation ------------------------------------------------------------------------
@@ -644,7 +740,9 @@ void PathEntry(const uint8_t* data, size_t size) {
       size == 0 ? 0 : std::min<size_t>(strnlen(reinterpret_cast<const char*>(data), size), 600);
   const std::string path(reinterpret_cast<const char*>(data), n);
 
-  testsupport::TestEngine engine;
+  static KeptEngine engine;
+  ContextScope scope(*engine.context);
+  const ForgetBoxesAtEnd forget_boxes{engine.host};
   platform::PosixFiles& files = engine.host.files;
   testsupport::GameTree& tree = fixture.tree;
   files.SetWorkingDirectory(tree.cwd());
@@ -681,7 +779,8 @@ void PathEntry(const uint8_t* data, size_t size) {
   std::string self;
   if (!path.empty() && path[0] != '/' && path[0] != '\\' && !HasDotSegment(path) &&
       (!files.HostPath(path.c_str(), &self) || Under(self, tree.root()))) {
-    FileIO& io = engine.ctx().file_io;
+    // A file layer of its own: the one of the kept engine remembers the drive of its last find.
+    FileIO io(engine.host.seams());
     io.SetInstallDir(tree.install().c_str());
     io.ScanDrives();
     char found[kPathMax];
@@ -721,11 +820,12 @@ std::span<const Target> Targets() {
       {"spr_file", SprFileEntry, SprFileSeeds},
       {"macro_vars", MacroVarsEntry, MacroVarsSeeds},
       {"map_hit", MapHitEntry, MapHitSeeds},
-      {"save_files", SaveFilesEntry, SaveFilesSeeds},
-      {"slg_message", SlgMessageEntry, SlgMessageSeeds},
+      {"save_files", SaveFilesEntry, SaveFilesSeeds, 300, nullptr, SaveFilesSampleSeeds},
+      {"slg_message", SlgMessageEntry, SlgMessageSeeds, 300, nullptr, SlgMessageSampleSeeds},
       // The title's petal wipe and the minigames' bitmaps.
-      {"petal_wipe", PetalWipeEntry, PetalWipeSeeds},
-      {"minigame_bmp", MinigameBmpEntry, MinigameBmpSeeds},
+      {"petal_wipe", PetalWipeEntry, PetalWipeSeeds, 300, nullptr, PetalWipeSampleSeeds},
+      {"minigame_bmp", MinigameBmpEntry, MinigameBmpSeeds, 300, nullptr,
+       MinigameBmpSampleSeeds},
       // The battle's readers besides the stage files.
       {"slg_tables", SlgTablesEntry, SlgTablesSeeds},
       {"slg_map", SlgMapEntry, SlgMapSeeds},

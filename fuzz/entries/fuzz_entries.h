@@ -28,6 +28,9 @@ struct RowSeed {
   Bytes bytes;
 };
 using RowSeedMaker = std::vector<RowSeed> (*)();
+// Seeds made of the sample install's own files (the directory tools/make_sample_data writes, a
+// build's <build>/sample), given its path; a file the directory lacks gives no seed.
+using SampleSeedMaker = std::vector<Bytes> (*)(const std::string& sample_dir);
 
 struct Target {
   const char* name;
@@ -39,6 +42,9 @@ struct Target {
   // Seeds made from a test table's rows: written into the corpus beside the others; the smoke
   // test runs each row's seed and a variant of it as a test of its own.
   RowSeedMaker row_seeds = nullptr;
+  // Seeds of the sample install's files: written into the corpus beside the others when a sample
+  // directory is given; the smoke test runs them from the build's sample.
+  SampleSeedMaker sample_seeds = nullptr;
 };
 
 // Every target, in a fixed order.

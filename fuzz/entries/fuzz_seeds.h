@@ -5,6 +5,7 @@
 // them (and variants of them) straight to the entries.
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "fuzz/entries/fuzz_entries.h"
@@ -39,6 +40,12 @@ std::vector<Bytes> SaveFilesSeeds();
 std::vector<Bytes> SlgMessageSeeds();
 std::vector<Bytes> PetalWipeSeeds();
 std::vector<Bytes> MinigameBmpSeeds();
+// The same four from the sample install's files (its saves and the script of its slot's scene,
+// its battle message files, its petal wipe, its minigames' pictures written as bitmaps).
+std::vector<Bytes> SaveFilesSampleSeeds(const std::string& sample_dir);
+std::vector<Bytes> SlgMessageSampleSeeds(const std::string& sample_dir);
+std::vector<Bytes> PetalWipeSampleSeeds(const std::string& sample_dir);
+std::vector<Bytes> MinigameBmpSampleSeeds(const std::string& sample_dir);
 // The battle's readers besides the stage files (battle_entries.cpp).
 std::vector<Bytes> SlgTablesSeeds();
 std::vector<Bytes> SlgMapSeeds();

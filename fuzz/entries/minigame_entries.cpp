@@ -25,6 +25,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/little_endian.h"
 #include "platform/surface.h"
+#include "testsupport/bmp_writer.h"
 #include "testsupport/od_writer.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_engine.h"
@@ -215,9 +216,15 @@ void MinigameSprEntry(const uint8_t* data, size_t size) {
   const std::vector<Bytes> parts = SplitParts(data, size, 2);
   testsupport::GameTree& tree = detail::Tree();
   tree.Write("install/p/s.spr", parts[1]);
-  MinigameRig rig((detail::ByteAt(parts[0], 0) & 1) != 0);
-  Check(rig.ready, kName, "display set-up failed");
+  KeptMinigameScreen& kept = KeptScreen((detail::ByteAt(parts[0], 0) & 1) != 0);
+  KeptMinigameScreen::Use use(kept);
+  Check(kept.ready, kName, "display set-up failed");
   const int32_t slot = detail::ByteAt(parts[0], 2);
+  // The kept screen keeps nothing of the input.
+  struct FreeSlotAtEnd {
+    int32_t slot;
+    ~FreeSlotAtEnd() { mg_surf_free(slot); }
+  } const free_slot{slot};
   const int32_t frame = detail::ByteAt(parts[0], 1);
   if (mg_load_spr(slot, "p\\s.spr", frame, 0) == 1) {
     int32_t w = 0, h = 0;
@@ -235,7 +242,9 @@ void MinigameDatEntry(const uint8_t* data, size_t size) {
   constexpr const char* kName = "minigame_dat";
   testsupport::GameTree& tree = detail::Tree();
   tree.Write("install/save/minigame.dat", Bytes(data, data + size));
-  testsupport::TestEngine engine;
+  static detail::KeptEngine engine;
+  ContextScope engine_scope(*engine.context);
+  const detail::ForgetBoxesAtEnd forget_boxes{engine.host};
   Ctx().file_io.SetInstallDir(tree.install().c_str());
   MinigameContext minigame;
   MinigameScope scope(minigame);
@@ -384,6 +393,43 @@ std::vector<Bytes> MinigameBmpSeeds() {
   // Partly off the slot's top left, and a file cut inside its rows.
   seeds.push_back(JoinParts({{0, 3, 0xFE, 0xFF, 0xFF, 0xFF}, SmallBitmaps()[5]}));
   seeds.push_back(JoinParts({{1, 4, 2, 0, 2, 0}, SmallBitmaps(70)[5]}));
+  return seeds;
+}
+
+std::vector<Bytes> MinigameBmpSampleSeeds(const std::string& sample_dir) {
+  // The sample's minigames show sprite-file pictures only: their first frames, as the minigame
+  // loader makes them, written as bitmaps (24-bit, and 16-bit 5-6-5 top-down): a card, the digits,
+  // the hana window and the menu's whole screen.
+  constexpr int32_t kSlot = 301;
+  constexpr const char* kPictures[] = {"cards.spr", "digits.spr", "hana_window.spr", "menu.spr"};
+  KeptMinigameScreen& kept = KeptScreen(false);
+  KeptMinigameScreen::Use use(kept);
+  if (!kept.ready) return {};
+  Ctx().file_io.SetInstallDir((sample_dir + "/").c_str());
+  std::vector<Bytes> seeds;
+  uint8_t n = 0;
+  for (const char* name : kPictures) {
+    int32_t w = 0, h = 0;
+    const std::string path = std::string("tamvik3\\od\\") + name;
+    if (mg_load_spr(kSlot, path.c_str(), 0, 0) != 1 || mg_surf_size(kSlot, &w, &h) != 1) continue;
+    testsupport::BmpPicture picture(w, h);
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) {
+        const uint32_t p = mg_pixel_get(kSlot, x, y);  // RGB565
+        picture.at(x, y) = (((p >> 11) & 31) << 3) | (((p >> 5) & 63) << 10) | ((p & 31) << 19);
+      }
+    }
+    mg_surf_free(kSlot);
+    testsupport::BmpOptions top_down;
+    top_down.format = testsupport::BmpFormat::kRgb565;
+    top_down.top_down = true;
+    const Bytes control = {static_cast<uint8_t>(n & 3), static_cast<uint8_t>(20 + n),
+                           static_cast<uint8_t>(0xFC + n), 0xFF, static_cast<uint8_t>(n), 0};
+    seeds.push_back(JoinParts({control, testsupport::WriteBmp(picture)}));
+    seeds.push_back(JoinParts({control, testsupport::WriteBmp(picture, top_down)}));
+    ++n;
+  }
+  Ctx().file_io.SetInstallDir(detail::Tree().install().c_str());
   return seeds;
 }
 

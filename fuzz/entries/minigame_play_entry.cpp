@@ -55,9 +55,14 @@ void MinigamePlayEntry(const uint8_t* data, size_t size) {
   GameContext game;
   GameScope game_scope(game);
   // The program holds a scene context for its whole run: the games' faces and characters go
-  // through the scene engine's pictures.
-  SceneContext scene;
+  // through the scene engine's pictures. The rig's own (making one per input was most of its
+  // time); what a game cached goes with the input.
+  SceneContext& scene = detail::SharedScene((detail::ByteAt(parts[0], 2) & 1) != 0);
   SceneScope scene_scope(scene);
+  struct EmptyCacheAtEnd {
+    SceneContext& scene;
+    ~EmptyCacheAtEnd() { scene.spx_cache.Clear(); }
+  } const empty_cache{scene};
   MinigameContext minigame;
   MinigameScope scope(minigame);
 

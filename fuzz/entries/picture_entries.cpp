@@ -26,12 +26,24 @@ namespace {
 // pictures), the cross-fade picture and a scratch surface (which do not).
 constexpr SurfaceId kTargets[] = {SURFACE_BG, SURFACE_TEXT, SURFACE_XFADE, SURFACE_SCRATCH};
 
+// Whether a picture of width x height at (x, y) would grow a layer past 512 K pixels: the
+// layer's larger surface (and the bitmap loader's picture, of the same size) made and cleared
+// for one input took far longer than the load, and smaller ones reach the same growth, clipping
+// and refusals. Sides a surface cannot take are refused before anything is made, and kept.
+bool GrowsLayerPast512KPixels(int x, int y, int width, int height) {
+  const int64_t right = int64_t{x} + width;
+  const int64_t bottom = int64_t{y} + height;
+  return right <= platform::Surface::kMaxSide && bottom <= platform::Surface::kMaxSide &&
+         right * bottom > (int64_t{1} << 19);
+}
+
 }  // namespace
 
 // Parts: control, file. Control bytes: 0 flags (bits 0-1 the target surface, bit 2 fill, bit 3
 // RGB555), 1-2 and 3-4 the position (signed). The headers are parsed as the loader reads them
 // (at most kBmpHeaderBytes of the file); when they pass, every stored row lies inside the file
-// and decodes into exactly `width` colours. Then the file loads through the display.
+// and decodes into exactly `width` colours. Then the file loads through the display (passed
+// over when it would grow a layer past 512 K pixels).
 void BmpEntry(const uint8_t* data, size_t size) {
   constexpr const char* kName = "bmp";
   const std::vector<Bytes> parts = SplitParts(data, size, 2);
@@ -42,7 +54,8 @@ void BmpEntry(const uint8_t* data, size_t size) {
   const size_t head_size = std::min(file.size(), kBmpHeaderBytes);
   auto head = ExactCopy(file.data(), head_size);
   BmpInfo info;
-  if (ParseBmpHeader(head.get(), head_size, file.size(), &info)) {
+  const bool parsed = ParseBmpHeader(head.get(), head_size, file.size(), &info);
+  if (parsed) {
     Check(info.width > 0 && info.width <= kBmpMaxSide && info.height > 0 &&
               info.height <= kBmpMaxSide,
           kName, "size outside the accepted range");
@@ -63,6 +76,9 @@ void BmpEntry(const uint8_t* data, size_t size) {
     }
   }
 
+  const int x = static_cast<int16_t>(Le16(control, 1));
+  const int y = static_cast<int16_t>(Le16(control, 3));
+  if (parsed && GrowsLayerPast512KPixels(x, y, info.width, info.height)) return;
   testsupport::GameTree& tree = Tree();
   tree.Write("cwd/pic/test.bmp", file);
   DisplayRig& rig = Rig((flags & 8) != 0);
@@ -70,8 +86,6 @@ void BmpEntry(const uint8_t* data, size_t size) {
   ContextScope scope(*rig.context);
   rig.host.files.SetWorkingDirectory(tree.cwd());
   CDdrawFunc& ddraw = rig.context->ddraw;
-  const int x = static_cast<int16_t>(Le16(control, 1));
-  const int y = static_cast<int16_t>(Le16(control, 3));
   ddraw.LoadBitmap("PIC\\Test.BMP", x, y, (flags >> 2) & 1, kTargets[flags & 3]);
   Rect rect{};
   ddraw.GetBitmapRect(&rect);
@@ -80,8 +94,9 @@ void BmpEntry(const uint8_t* data, size_t size) {
 // Control bytes: 0 flags (bits 0-1 the target surface, bit 2 fill, bit 3 RGB555), 1-2 and 3-4
 // the position, 5-6 and 7-8 the picture size, 9-10 the darkening level (all signed); the rest are
 // the pixel words, repeated to fill the picture (the caller always hands a whole picture). Sizes
-// whose picture would take more than 512 KiB are not drawn (the harness would have to make them,
-// and small pictures reach the same checks and clipping far faster).
+// whose picture would take more than 512 KiB, or that would grow a layer past 512 K pixels, are
+// not drawn (the harness would have to make them, and small pictures reach the same checks
+// and clipping far faster).
 void BmxEntry(const uint8_t* data, size_t size) {
   constexpr const char* kName = "bmx";
   if (size < 11) return;
@@ -93,7 +108,7 @@ void BmxEntry(const uint8_t* data, size_t size) {
   const int height = static_cast<int16_t>(Le16(control, 7));
   const int level = static_cast<int16_t>(Le16(control, 9));
   const size_t count = width > 0 && height > 0 ? size_t(width) * size_t(height) : 1;
-  if (count > (size_t{256} << 10)) return;
+  if (count > (size_t{256} << 10) || GrowsLayerPast512KPixels(x, y, width, height)) return;
   std::unique_ptr<uint16_t[]> pixels(new uint16_t[count]);
   const size_t words = (size - 11) / 2;
   for (size_t i = 0; i < count; ++i) {
@@ -198,6 +213,14 @@ std::vector<Bytes> PetalWipeSeeds() {
           JoinParts({{5, 0, 5, 0, 0, 1}, testsupport::ZeroRunLine(40)}),
           JoinParts({{0x7F, 0x02, 0xDF, 0x01, 0, 0},
                      testsupport::PetalWipeFile({testsupport::AlternatingPixelsFrame()})})};
+}
+
+std::vector<Bytes> PetalWipeSampleSeeds(const std::string& sample_dir) {
+  const auto hana = detail::ReadSampleFile(sample_dir, "tamvik1/system/hana.bin");
+  if (!hana) return {};
+  // The screen's 640 x 480, with the wipe on the display and without it.
+  return {JoinParts({{0x7F, 0x02, 0xDF, 0x01, 0, 1}, *hana}),
+          JoinParts({{0x7F, 0x02, 0xDF, 0x01, 2, 0}, *hana})};
 }
 
 }  // namespace fuzz

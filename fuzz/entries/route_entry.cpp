@@ -25,7 +25,6 @@ namespace {
 constexpr const char* kName = "route_search";
 constexpr int kStepX[4] = {48, 48, -48, -48};
 constexpr int kStepY[4] = {-24, 24, 24, -24};
-constexpr size_t kControlBytes = 13;
 // Occupied cells the input may name (each a 16-bit cell number, taken modulo the cells).
 constexpr size_t kMaxOccupied = 256;
 constexpr int kFar = 1 << 20;

@@ -522,6 +522,16 @@ std::vector<Bytes> SaveFilesSeeds() {
   return seeds;
 }
 
+std::vector<Bytes> SaveFilesSampleSeeds(const std::string& sample_dir) {
+  const auto system = detail::ReadSampleFile(sample_dir, "save/system.dat");
+  const auto slot = detail::ReadSampleFile(sample_dir, "save/data1.sav");
+  const auto script = detail::ReadSampleFile(sample_dir, "Macro/0109.bin");
+  if (!system || !slot || !script) return {};
+  // Slot 1 of both install styles.
+  return {JoinParts({{0, 0}, *system, *slot, *script}),
+          JoinParts({{0, 1}, *system, *slot, *script})};
+}
+
 // ---- The battle message file ----
 
 namespace {
@@ -574,6 +584,20 @@ std::vector<Bytes> SlgMessageSeeds() {
                           .Bytes();
   return {JoinParts({{0, 1}, table}), JoinParts({{26, 9}, table}),
           JoinParts({{3, 0}, Bytes{0x00, 0x02, 0x00, 0x09, 0x00, 0x01}}), JoinParts({{1, 0}, {}})};
+}
+
+std::vector<Bytes> SlgMessageSampleSeeds(const std::string& sample_dir) {
+  std::vector<Bytes> seeds;
+  for (uint8_t map = 0; map < 27; ++map) {
+    char name[40];
+    std::snprintf(name, sizeof name, "TaMvIk2/Macro/m%02umes.bin", static_cast<unsigned>(map));
+    const auto file = detail::ReadSampleFile(sample_dir, name);
+    if (!file) continue;
+    // Before chapter 8 and from it (the voices move by 1000).
+    seeds.push_back(JoinParts({{map, 1}, *file}));
+    seeds.push_back(JoinParts({{map, 9}, *file}));
+  }
+  return seeds;
 }
 
 }  // namespace fuzz

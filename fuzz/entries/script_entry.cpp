@@ -4,16 +4,18 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/anime/anime.h"
 #include "engine/app/context.h"
 #include "engine/core/game_task.h"
 #include "engine/files/file_io.h"
 #include "fuzz/entries/entry_support.h"
 #include "fuzz/entries/fuzz_entries.h"
+#include "game/game_context.h"
 #include "game/system_data.h"
 #include "scene/script/tamvik_macro.h"
 #include "testsupport/script_writer.h"
 #include "testsupport/temp_tree.h"
-#include "testsupport/test_scene.h"
+#include "scene/scene_context.h"
 
 namespace fuzz {
 
@@ -28,6 +30,35 @@ bool InsideTerminated(const std::vector<uint8_t>& table, const uint8_t* p) {
   if (p < table.data() || p >= table.data() + table.size()) return false;
   return std::memchr(p, 0, static_cast<size_t>(table.data() + table.size() - p)) != nullptr;
 }
+
+// An engine without a display and a scene context beside it, made once per process: a scene
+// context allocates and clears 600 KB of unit handles and an engine its sprite pool, which took
+// nearly all of a small input's time. Never destroyed: the scene registered its animation kind
+// with the engine.
+struct KeptScene {
+  detail::KeptEngine engine;
+  SceneContext* scene = nullptr;
+};
+
+KeptScene& Kept() {
+  static KeptScene kept;
+  if (kept.scene == nullptr) {
+    ContextScope scope(*kept.engine.context);
+    kept.scene = new SceneContext;
+  }
+  return kept;
+}
+
+// What an input may leave in the kept engine and scene (the decode task and any task a command
+// set, animations, cached sprites) goes with the input: an allocation outliving its input makes
+// libFuzzer search for leaks after it, and the next input starts as a fresh scene would.
+struct LeaveNothing {
+  ~LeaveNothing() {
+    Ctx().game_task.DelAllTask();
+    Ctx().anime.DeleteAll();
+    Scene().spx_cache.Clear();
+  }
+};
 
 }  // namespace
 
@@ -54,19 +85,27 @@ std::vector<uint16_t> detail::CheckMessages(const CTamvikMacro& macro, const cha
 
 // Input: the script, then the message table. Rules: the scene loads exactly when the table's
 // head holds together (a refused load says why); the read position never passes the script;
-// the decode task ends a pass in bounded work (a runaway script yields); every message found
+// the decode task ends a pass in bounded work (a runaway script yields, here after 2000
+// commands); every message found
 // has its text and lip text inside the table and terminated there; an empty entry has voice -1
 // and no lip text.
 void ScriptEntry(const uint8_t* data, size_t size) {
   const std::vector<Bytes> parts = SplitParts(data, size, 2);
   testsupport::GameTree& tree = detail::Tree();
-  testsupport::TestScene scene;
+  KeptScene& kept = Kept();
+  ContextScope engine_scope(*kept.engine.context);
+  GameContext game;
+  GameScope game_scope(game);
+  SceneContext& scene = *kept.scene;
+  scene.macro = CTamvikMacro();
+  SceneScope scene_scope(scene);
+  const LeaveNothing leave_nothing;
   Ctx().file_io.SetInstallDir(tree.install().c_str());
   // Exact case: the shared tree may hold other folders of this name in another case.
   tree.Write("install/Macro/0305.bin", parts[0]);
   tree.Write("install/Macro/0305tbl.bin", parts[1]);
   GetAdvState()->setSceneCode(0x0305);
-  CTamvikMacro& macro = scene.scene().macro;
+  CTamvikMacro& macro = scene.macro;
   // A table loads when its head holds together: N (1 or more) with its 2N directory words and T
   // inside the table's whole words; the script and the table within their limits.
   const Bytes& t = parts[1];
@@ -85,6 +124,9 @@ void ScriptEntry(const uint8_t* data, size_t size) {
     Check(!macro.load_failure().empty(), kName, "a refused load names no cause");
     return;
   }
+  // A runaway script yields after 2000 commands instead of the frame's 400 000: the yield is the
+  // same, at a small part of an input's time.
+  macro.SetInlineLimit(2000);
   macro.StartDecoding();
   for (int frame = 0; frame < 3; ++frame) {
     Ctx().game_task.ExecTask();

@@ -62,7 +62,7 @@ void CTamvikMacro::DecodePass(GameTaskRec* task) {
   int decoded = 0;
   while (continue_flag == 1) {
     if (SceneSkipBeforeCommand(task)) return;
-    if (decoded == kInlineLimit) {
+    if (decoded == inline_limit_) {
       DebugPrint("DecodeMacro: %d commands in one frame at scene %.04x word %u; going on next "
                  "frame\n",
                  decoded, GetAdvState()->sceneCode(), position_);
@@ -243,7 +243,8 @@ void CTamvikMacro::DecodeShiki(uint16_t first) {
         case 1: acc = static_cast<uint16_t>(acc + rhs); break;
         case 2: acc = static_cast<uint16_t>(acc - rhs); break;
         case 3: if (rhs != 0) acc = static_cast<uint16_t>(acc / rhs); break;
-        case 4: acc = static_cast<uint16_t>(acc * rhs); break;
+        // In unsigned arithmetic: the words promote to int, whose product may overflow.
+        case 4: acc = static_cast<uint16_t>(uint32_t{acc} * rhs); break;
         default: break;
       }
       n = 2;

@@ -156,6 +156,9 @@ class CTamvikMacro {
   void SetDebugTrace(uint32_t on) { trace_ = on; }
   void SetStepMode(uint32_t on) { step_mode_ = on; }
   void SetDebugKeyWait(uint32_t on) { step_hold_ = on; }
+  // The inline commands one pass decodes at most (kInlineLimit unless set; at least 1): a harness
+  // that runs thousands of scripts a second lowers it, so that a runaway script yields sooner.
+  void SetInlineLimit(int commands) { inline_limit_ = commands < 1 ? 1 : commands; }
 
   // ---- State ----
   const std::vector<uint16_t>& script() const { return script_; }
@@ -218,6 +221,7 @@ class CTamvikMacro {
   uint32_t trace_ = 0;
   uint32_t step_mode_ = 0;
   uint32_t step_hold_ = 0;
+  int inline_limit_ = kInlineLimit;
 
  public:
   // ---- The scene start and the scene ends (scene/script/macro_scene.cpp, macro_ends.cpp) ----

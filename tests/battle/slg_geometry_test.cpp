@@ -1,6 +1,8 @@
 // The map's geometry and the camera: pixels to cells and snapped pixels (clamped on every side),
 // drawing positions, the rectangle test, and the camera's moves on the rig's clock and keys.
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "battle/battle_context.h"
@@ -78,6 +80,36 @@ TEST(SlgGeometry, DrawingPositionsStandOnTheCellHeight) {
   const SlgPair m = SlgMapToScreen(u);
   EXPECT_EQ(m.x, (192 - 330) * 65536);
   EXPECT_EQ(m.y, (240 - 20 - 216 - 48) * 65536);
+}
+
+// A unit far off the map (its position or lift from a damaged stage file) stays far off the
+// screen: its screen position is held to the 32-bit range instead of overflowing.
+TEST(SlgGeometry, ScreenPositionsFarOffTheMapAreHeld) {
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* name;
+    int32_t x, y, lift;
+    SlgPair expected;
+  } cases[] = {
+      {"lifted far above a point far up", 0, -1660944384, 1783758848, {-320 * 65536, kMin}},
+      {"far left", kMin, 0, 0, {kMin, -216 * 65536}},
+      {"sunk far below a point far down", kMax, kMax, kMin, {kMax - 320 * 65536, kMax}},
+  };
+  BattleBoard board;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SlgUnit u{};
+    u.x = c.x;
+    u.y = c.y;
+    u.lift = c.lift;
+    const SlgPair m = SlgMapToScreen(u);
+    EXPECT_EQ(m.x, c.expected.x);
+    EXPECT_EQ(m.y, c.expected.y);
+  }
+  Battle().state.scroll_y = 20;
+  EXPECT_EQ(Slg::PosToScreen({kMin, kMin}).y, kMin);
+  EXPECT_EQ(Slg::PosToScreen({kMin, kMin}).x, kMin);
 }
 
 // Steps the camera once per rig frame until it reports arrival; the frames taken, or -1.

@@ -179,6 +179,12 @@ TEST(EventSeqFaults, BrokenProgramsAreNamedByTheirFault) {
   EXPECT_EQ(refused.kind, OpKind::kRefused);
   const Op same_area = Pair(WalkUnit(2, 0, 1, 0, 0, 0), WalkUnit(2, 0, 2, 0, 0, 0));
   const Op scroll_walk = Pair(ScrollPx(0, 0, 4), WalkUnit(0, 0, 1, 0, 0, 0));
+  // Ops made at run time without what they call (the constant checks cannot see a function).
+  const auto bare = [](OpKind kind) {
+    Op op;
+    op.kind = kind;
+    return op;
+  };
   struct Case {
     const char* name;
     std::vector<Op> ops;
@@ -198,6 +204,10 @@ TEST(EventSeqFaults, BrokenProgramsAreNamedByTheirFault) {
       {"one walk area twice", {same_area, End()}, "a pair of two steps of one kind"},
       {"repeat 0", {Label(1), Repeat(0, 1), End()}, "a repeat count outside 1-255"},
       {"a null custom step (it completes at once)", {Custom(nullptr), End()}, ""},
+      {"a step without its function", {bare(OpKind::kStep), End()}, "a step without its function"},
+      {"an operation without its function", {bare(OpKind::kDo), End()},
+       "an operation without its function"},
+      {"a hold without its signal", {bare(OpKind::kHold), End()}, "a hold without its signal"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -188,6 +188,37 @@ INSTANTIATE_TEST_SUITE_P(Rows, FuzzRowSeeds, ::testing::ValuesIn(AllRowCases()),
                                   info.param.seed.name;
                          });
 
+// The seeds made of the sample install's files (Target::sample_seeds), from the build's sample,
+// each with a few variants of it. The sample must still hold the files they are made of.
+class FuzzSampleSeeds : public FuzzSmoke {};
+
+TEST_P(FuzzSampleSeeds, SeedsAndVariantsKeepEveryRule) {
+  const fuzz::Target& target = *GetParam();
+  const std::vector<Bytes> seeds = target.sample_seeds(TAMVIK_SAMPLE_DIR);
+  ASSERT_FALSE(seeds.empty()) << "no seeds from " << TAMVIK_SAMPLE_DIR;
+  Mutator mutator(std::hash<std::string>{}(target.name) & 0xFFFF);
+  for (size_t i = 0; i < seeds.size(); ++i) {
+    Run(seeds[i], "sample seed " + std::to_string(i));
+    for (int v = 0; v < 3; ++v) {
+      Run(mutator.Mutate(seeds[i]), "variant " + std::to_string(v) + " of sample seed " +
+                                        std::to_string(i));
+    }
+  }
+}
+
+std::vector<const fuzz::Target*> SampleTargets() {
+  std::vector<const fuzz::Target*> out;
+  for (const fuzz::Target& t : fuzz::Targets()) {
+    if (t.sample_seeds != nullptr) out.push_back(&t);
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, FuzzSampleSeeds, ::testing::ValuesIn(SampleTargets()),
+                         [](const ::testing::TestParamInfo<const fuzz::Target*>& info) {
+                           return std::string(info.param->name);
+                         });
+
 TEST(FuzzParts, SplitAndJoinAgree) {
   const std::vector<Bytes> parts = {{1, 2}, {}, {0xF5, 'Z', '|'}, {9}};
   const Bytes joined = fuzz::JoinParts(parts);

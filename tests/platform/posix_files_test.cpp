@@ -432,13 +432,13 @@ TEST(PosixFiles, ReplaceOnUnreadableModesAndFailingSyncs) {
     FailingSync failing;
     bool saved;
     mode_t mode_after;  // 0: the new-file mode (0666 less the umask)
-    bool warned;
+    bool noted;  // the note names the failed sync
   } cases[] = {
       {"mode 000", 0000, FailingSync::kNone, true, 0, false},
       {"write only", 0200, FailingSync::kNone, true, 0, false},
       {"read only", 0400, FailingSync::kNone, true, 0, false},
       {"owner reads and writes", 0600, FailingSync::kNone, true, 0600, false},
-      {"the file's sync fails", 0640, FailingSync::kFile, false, 0640, false},
+      {"the file's sync fails", 0640, FailingSync::kFile, false, 0640, true},
       {"the directory's sync fails", 0640, FailingSync::kDirectory, true, 0640, true},
   };
   const mode_t mask = ::umask(022);
@@ -451,12 +451,12 @@ TEST(PosixFiles, ReplaceOnUnreadableModesAndFailingSyncs) {
     files.SetWorkingDirectory(tree.root());
     g_failing_sync = c.failing;
     files.SetSyncCall(&FaultySync);
-    std::string warning = "stale";
-    EXPECT_EQ(files.Replace("save\\data1.sav", "new", 3, &warning), c.saved);
+    std::string note = "stale";
+    EXPECT_EQ(files.Replace("save\\data1.sav", "new", 3, &note), c.saved);
     g_failing_sync = FailingSync::kNone;
-    EXPECT_EQ(!warning.empty(), c.warned) << warning;
-    if (c.warned) {
-      EXPECT_NE(warning.find(strerror(EIO)), std::string::npos) << warning;
+    EXPECT_EQ(!note.empty(), c.noted) << note;
+    if (c.noted) {
+      EXPECT_NE(note.find(strerror(EIO)), std::string::npos) << note;
     }
     EXPECT_EQ(ModeOf(tree.Path("save/data1.sav")), c.mode_after != 0 ? c.mode_after : 0644u);
     if (c.saved) {

@@ -167,7 +167,9 @@ constexpr bool Clash(const Step& a, const Step& b) {
 // (Valid); a missing function is found only at run time (the compiler cannot compare a function's
 // address with null in a constant expression).
 constexpr std::string_view Fault(std::span<const Op> ops) {
-  const bool at_run_time = !std::is_constant_evaluated();
+  // Not const: a const local's initialiser is evaluated as a constant first, which would make it
+  // false at run time too.
+  bool at_run_time = !std::is_constant_evaluated();
   if (ops.empty()) return "an empty program";
   if (ops.size() > 0xFFF) return "more than 4095 ops";
   int ends = 0;

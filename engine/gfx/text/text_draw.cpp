@@ -539,11 +539,15 @@ int CDdrawText::LoadFont() {
   platform::Files* files = seams_.files;
   std::vector<uint8_t> bytes;
   int64_t size = 0;
-  // A font without a single glyph draws nothing: the game would run without its text.
-  const auto empty = [this](const char* name, const char* what) {
-    load_failure_ = std::string(name) + " holds no " + what;
+  // A damaged font draws nothing, or nothing where it should: the game would run without its
+  // text. Such a font is refused with its cause, as a missing one is.
+  const auto refuse = [this](const std::string& cause) {
+    load_failure_ = cause;
     DebugPrint("CDdrawText::LoadFont %s\n", load_failure_.c_str());
     return 0;
+  };
+  const auto blank = [](const std::vector<uint8_t>& glyphs) {
+    return std::all_of(glyphs.begin(), glyphs.end(), [](uint8_t b) { return b == 0; });
   };
 
   // The code table: kept to its fixed size.
@@ -551,38 +555,64 @@ int CDdrawText::LoadFont() {
                     load_failure_)) {
     return 0;
   }
-  if (size / 2 > kCodeTableSize) {
+  const int64_t file_codes = size / 2;
+  if (file_codes == 0) return refuse("CHT.DAT holds no codes");
+  if (size % 2 != 0) {
+    return refuse("CHT.DAT is " + std::to_string(size) +
+                  " bytes long, not a whole number of 2-byte codes");
+  }
+  if (file_codes > kCodeTableSize) {
     DebugPrint("CDdrawText::LoadFont CHT.DAT holds %lld codes, the first %d are kept\n",
-               static_cast<long long>(size / 2), kCodeTableSize);
+               static_cast<long long>(file_codes), kCodeTableSize);
   }
-  code_count_ = static_cast<uint32_t>(bytes.size() / 2);
-  for (uint32_t i = 0; i < code_count_; ++i) {
+  const uint32_t count = static_cast<uint32_t>(bytes.size() / 2);
+  for (uint32_t i = 0; i < count; ++i) {
     codes_[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    // The look-up is a binary search: a code out of order hides every code after it.
+    if (i > 0 && codes_[i] <= codes_[i - 1]) {
+      codes_.fill(0);
+      return refuse("CHT.DAT is not in ascending order (code " + std::to_string(i + 1) + " of " +
+                    std::to_string(file_codes) + ")");
+    }
   }
-  if (code_count_ == 0) return empty("CHT.DAT", "codes");
+  code_count_ = count;
 
   // Glyph data past the last reachable glyph is never read, so none is kept.
-  if (!ReadFontFile(files, "ENG12.DAT", kGlyph12Count * kGlyph12Bytes, glyph12_, size,
+  constexpr int64_t kGlyph12FileSize = int64_t{kGlyph12Count} * kGlyph12Bytes;
+  if (!ReadFontFile(files, "ENG12.DAT", kGlyph12FileSize, glyph12_, size, load_failure_)) {
+    return 0;
+  }
+  if (glyph12_.size() < kGlyph12Bytes) return refuse("ENG12.DAT holds no glyphs");
+  if (size != kGlyph12FileSize) {
+    glyph12_.clear();
+    return refuse("ENG12.DAT is " + std::to_string(size) + " bytes long, not the " +
+                  std::to_string(kGlyph12Count) + " glyphs of " +
+                  std::to_string(kGlyph12FileSize) + " bytes");
+  }
+  if (blank(glyph12_)) {
+    glyph12_.clear();
+    return refuse("ENG12.DAT holds only blank glyphs");
+  }
+  glyph12_loaded_ = true;
+
+  // One glyph for each code of CHT.DAT, in the same order.
+  if (!ReadFontFile(files, "CHT24.DAT", static_cast<size_t>(count) * kGlyph24Bytes, glyph24_, size,
                     load_failure_)) {
     return 0;
   }
-  if (glyph12_.size() < kGlyph12Bytes) return empty("ENG12.DAT", "glyphs");
-  glyph12_loaded_ = true;
-  if (glyph12_.size() < static_cast<size_t>(kGlyph12Count) * kGlyph12Bytes) {
-    DebugPrint("CDdrawText::LoadFont ENG12.DAT holds %zu of %d glyphs\n",
-               glyph12_.size() / kGlyph12Bytes, kGlyph12Count);
+  if (glyph24_.size() < kGlyph24Bytes) return refuse("CHT24.DAT holds no glyphs");
+  if (size != file_codes * kGlyph24Bytes) {
+    glyph24_.clear();
+    return refuse("CHT24.DAT is " + std::to_string(size) + " bytes long, but the " +
+                  std::to_string(file_codes) + " codes of CHT.DAT need " +
+                  std::to_string(file_codes * kGlyph24Bytes) + " (" +
+                  std::to_string(kGlyph24Bytes) + " bytes a glyph)");
   }
-
-  if (!ReadFontFile(files, "CHT24.DAT", static_cast<size_t>(kCodeTableSize) * kGlyph24Bytes,
-                    glyph24_, size, load_failure_)) {
-    return 0;
+  if (blank(glyph24_)) {
+    glyph24_.clear();
+    return refuse("CHT24.DAT holds only blank glyphs");
   }
-  if (glyph24_.size() < kGlyph24Bytes) return empty("CHT24.DAT", "glyphs");
   glyph24_loaded_ = true;
-  if (glyph24_.size() / kGlyph24Bytes < code_count_) {
-    DebugPrint("CDdrawText::LoadFont CHT24.DAT holds %zu glyphs for %u codes\n",
-               glyph24_.size() / kGlyph24Bytes, code_count_);
-  }
   return 1;
 }
 

@@ -65,12 +65,13 @@ class CDdrawText {
   // --- Loading -----------------------------------------------------------------------------
 
   // Loads CHT.DAT, ENG12.DAT and CHT24.DAT in that order by bare name from the working directory
-  // (names match case-insensitively). A file that cannot be opened or read, or that holds no
-  // glyph at all (CHT.DAT no code, ENG12.DAT or CHT24.DAT less than one glyph), ends the loading:
-  // it and the fonts after it stay unloaded, and load_failure() names the file and the cause
-  // (also traced). Fonts loaded before are dropped first. More than 3000 codes keep the first
-  // 3000; short glyph files are kept as they are and glyphs past their end are treated as
-  // missing. Returns 1 when all three loaded, else 0 (start-up then ends the program).
+  // (names match case-insensitively). A file that cannot be opened or read, or that is damaged,
+  // ends the loading: it and the fonts after it stay unloaded, and load_failure() names the file
+  // and the cause (also traced). Damaged is: CHT.DAT without a code, of an odd length or with
+  // its codes not strictly ascending; ENG12.DAT of another length than its 96 glyphs; CHT24.DAT
+  // of another length than one glyph for each code of CHT.DAT; a glyph file whose every glyph is
+  // blank. Fonts loaded before are dropped first. More than 3000 codes keep the first 3000 (and
+  // their glyphs). Returns 1 when all three loaded, else 0 (start-up then ends the program).
   int LoadFont();
   // Why the last LoadFont failed ("CHT.DAT holds no codes", ...); empty after a good one.
   const std::string& load_failure() const { return load_failure_; }

@@ -2,10 +2,15 @@
 // saved, opens for writing refused, copies refused, a save whose directory cannot be synced.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "engine/files/file_io.h"
@@ -97,10 +102,12 @@ TEST(FileFaults, CopyThatFailsIsReported) {
   EXPECT_TRUE(p.Run(3));
 }
 
-// A disc that fails the sync of a directory (and only that).
-int DirectorySyncFails(int fd) {
+// A disc that fails the sync of a directory (kDirectories) or of a file's contents (and only
+// that).
+template <bool kDirectories>
+int SyncFails(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) == 0 && (kDirectories ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))) {
     errno = EIO;
     return -1;
   }
@@ -110,7 +117,7 @@ int DirectorySyncFails(int fd) {
 TEST(FileFaults, ASaveWhoseDirectoryCannotBeSyncedIsSavedAndTraced) {
   FilesProgram p;
   ASSERT_TRUE(p.started);
-  p.host().files.SetSyncCall(&DirectorySyncFails);
+  p.host().files.SetSyncCall(&SyncFails<true>);
   testsupport::TraceCapture trace;
   Ctx().input.SetKeyConfig(0, 0x1E);
   EXPECT_EQ(Ctx().input.SaveKeyConfig(), 1);
@@ -119,6 +126,56 @@ TEST(FileFaults, ASaveWhoseDirectoryCannotBeSyncedIsSavedAndTraced) {
   EXPECT_FALSE(trace.Contains("Key Config Save Fail"));
   ASSERT_EQ(p.KeyFile().size(), 32u);
   EXPECT_EQ(p.KeyFile()[0], 0x1E);
+}
+
+// A save the real files refuse names the file, the step and the system's error text, and the old
+// file stays.
+TEST(FileFaults, AFailedSaveNamesTheSystemsError) {
+  const struct {
+    const char* name;
+    std::function<void(FilesProgram&)> make;
+    std::string cause;
+  } cases[] = {
+      {"files may grow to 16 bytes only",
+       [](FilesProgram&) {
+         rlimit small{};
+         getrlimit(RLIMIT_FSIZE, &small);
+         small.rlim_cur = 16;
+         setrlimit(RLIMIT_FSIZE, &small);
+       },
+       std::string("writing the new contents failed: ") + std::strerror(EFBIG)},
+      {"the contents cannot be synced",
+       [](FilesProgram& p) { p.host().files.SetSyncCall(&SyncFails<false>); },
+       std::string("the new contents could not be put on the disc: ") + std::strerror(EIO)},
+      {"a folder in the file's place",
+       [](FilesProgram& p) {
+         p.tree.Remove("install/save/key.dat");
+         p.tree.MakeDir("install/save/key.dat");
+       },
+       "/install/save/key.dat is not a regular file"},
+  };
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  auto* previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilesProgram p;
+    ASSERT_TRUE(p.started);
+    p.tree.Write("install/save/key.dat", std::string(32, '\x07'));
+    c.make(p);
+    testsupport::TraceCapture trace;
+    const int saved = Ctx().input.SaveKeyConfig();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    p.host().files.SetSyncCall(nullptr);
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(trace.Count("FileIO::SaveFile: "), 1);
+    EXPECT_EQ(trace.Count("key.dat failed: "), 1);
+    EXPECT_TRUE(trace.Contains(c.cause));
+    if (!std::filesystem::is_directory(p.tree.Path("install/save/key.dat"))) {
+      EXPECT_EQ(p.KeyFile(), std::string(32, '\x07'));
+    }
+  }
+  std::signal(SIGXFSZ, previous_handler);
 }
 
 }  // namespace

@@ -141,9 +141,9 @@ TEST(TextFontLoad, MoreThan3000CodesKeepTheFirst3000) {
   EXPECT_TRUE(SamePicture(l.Draw(s), l.Expect({{2999, 0}}, {{'A', 48}})));
 }
 
-// Glyph files shorter than the code table or than 96 glyphs: glyphs past the data are missing,
-// nothing is read past it (the buffers are exactly the files' size), and the pen still advances.
-TEST(TextFontLoad, TruncatedGlyphFilesAreNotReadPastTheirEnd) {
+// Glyph files shorter than the code table or than 96 glyphs are refused (ENG12.DAT, loaded
+// first, names the cause), and the draws after the refusal change nothing.
+TEST(TextFontLoad, TruncatedGlyphFilesAreRefusedAndDrawNothing) {
   TempTree dir;
   GlyphFontFiles font = testsupport::MakeGlyphFont();
   font.cht24.resize(2 * 288 + 100);     // glyphs 0 and 1 whole, glyph 2 cut
@@ -151,12 +151,12 @@ TEST(TextFontLoad, TruncatedGlyphFilesAreNotReadPastTheirEnd) {
   testsupport::WriteGlyphFont(dir, font);
   testsupport::TraceCapture trace;
   Loaded l(dir);
-  EXPECT_EQ(l.loaded, 1);
-  EXPECT_TRUE(trace.Contains("CHT24.DAT holds 2 glyphs for 5 codes"));
-  EXPECT_TRUE(trace.Contains("ENG12.DAT holds 33 of 96 glyphs"));
-  EXPECT_EQ(l.text().glyph24_size(), font.cht24.size());
-  EXPECT_EQ(l.text().glyph12_size(), font.eng12.size());
-  // 中 (glyph 1) drawn, 文 (glyph 2, cut) and 字 (3, absent) not; '@' drawn, 'A' and 'z' not.
+  EXPECT_EQ(l.loaded, 0);
+  EXPECT_EQ(l.text().load_failure(),
+            "ENG12.DAT is 4802 bytes long, not the 96 glyphs of 13824 bytes");
+  EXPECT_TRUE(trace.Contains(l.text().load_failure()));
+  EXPECT_FALSE(l.text().glyph12_loaded());
+  EXPECT_FALSE(l.text().glyph24_loaded());
   std::string s = *Big5FromUtf8("中文") + "@Az" + *Big5FromUtf8("字");
   Picture dst(160, 24, kSentinel);
   Picture bg(160, 24, 0);
@@ -165,22 +165,84 @@ TEST(TextFontLoad, TruncatedGlyphFilesAreNotReadPastTheirEnd) {
     std::fill(dst.px.begin(), dst.px.end(), kSentinel);
     l.text().DrawTextToDesc(bytes.data(), static_cast<int>(bytes.size()), 0, 0, 0, 0, dst.desc(),
                             with_bg ? &bg.desc() : nullptr, 0xFFFFFF);
-    Picture want(160, 24, kSentinel);
-    const Picture* b = with_bg ? &bg : nullptr;
-    PaintExpected(l.text(), want, 24, 0, 0, b, 0, 0, 0xFFFFFF, Level24(1));
-    PaintExpected(l.text(), want, 12, 48, 0, b, 48, 0, 0xFFFFFF, Level12('@'));
-    EXPECT_TRUE(SamePicture(dst, want)) << (with_bg ? "background" : "no background");
+    EXPECT_TRUE(SamePicture(dst, Picture(160, 24, kSentinel)))
+        << (with_bg ? "background" : "no background");
   }
   Picture pic(160, 24, kSentinel);
   l.text().DrawStringToDesc(bytes.data(), static_cast<int>(bytes.size()), 0, 0, pic.desc(),
-                            pic.desc(),
-                      0xFFFFFF);
-  EXPECT_NE(pic.at(1, 0), kSentinel);   // 中 drawn
-  EXPECT_EQ(pic.at(24, 0), kSentinel);  // 文 not
+                            pic.desc(), 0xFFFFFF);
+  EXPECT_TRUE(SamePicture(pic, Picture(160, 24, kSentinel)));
+}
+
+// Each font file zeroed, filled with 4096 bytes of noise, cut to half or short by one byte: the
+// load fails and names the file and what is wrong with it; the fonts before it stay loaded, it
+// and those after it do not.
+TEST(TextFontLoad, DamagedFontsAreRefusedAndSayWhy) {
+  enum class Damage { kZeroed, kRandom, kHalf, kShort };
+  struct Case {
+    const char* file;
+    Damage damage;
+    const char* failure;  // the whole cause, or its start where the noise decides the rest
+  };
+  const Case cases[] = {
+      {"CHT.DAT", Damage::kZeroed, "CHT.DAT is not in ascending order (code 2 of 8)"},
+      {"CHT.DAT", Damage::kRandom, "CHT.DAT is not in ascending order (code "},
+      {"CHT.DAT", Damage::kHalf,
+       "CHT24.DAT is 2304 bytes long, but the 4 codes of CHT.DAT need 1152 (288 bytes a glyph)"},
+      {"CHT.DAT", Damage::kShort, "CHT.DAT is 15 bytes long, not a whole number of 2-byte codes"},
+      {"ENG12.DAT", Damage::kZeroed, "ENG12.DAT holds only blank glyphs"},
+      {"ENG12.DAT", Damage::kRandom,
+       "ENG12.DAT is 4096 bytes long, not the 96 glyphs of 13824 bytes"},
+      {"ENG12.DAT", Damage::kHalf,
+       "ENG12.DAT is 6912 bytes long, not the 96 glyphs of 13824 bytes"},
+      {"ENG12.DAT", Damage::kShort,
+       "ENG12.DAT is 13823 bytes long, not the 96 glyphs of 13824 bytes"},
+      {"CHT24.DAT", Damage::kZeroed, "CHT24.DAT holds only blank glyphs"},
+      {"CHT24.DAT", Damage::kRandom,
+       "CHT24.DAT is 4096 bytes long, but the 8 codes of CHT.DAT need 2304 (288 bytes a glyph)"},
+      {"CHT24.DAT", Damage::kHalf,
+       "CHT24.DAT is 1152 bytes long, but the 8 codes of CHT.DAT need 2304 (288 bytes a glyph)"},
+      {"CHT24.DAT", Damage::kShort,
+       "CHT24.DAT is 2303 bytes long, but the 8 codes of CHT.DAT need 2304 (288 bytes a glyph)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " damage " + std::to_string(static_cast<int>(c.damage)));
+    GlyphFontFiles font = testsupport::MakeOversizeGlyphFont(8);
+    const std::string file = c.file;
+    std::vector<uint8_t>& bytes = file == "CHT.DAT" ? font.cht
+                                  : file == "ENG12.DAT" ? font.eng12
+                                                        : font.cht24;
+    switch (c.damage) {
+      case Damage::kZeroed: std::fill(bytes.begin(), bytes.end(), 0); break;
+      case Damage::kRandom: {
+        bytes.resize(4096);
+        uint32_t state = 12345;
+        for (uint8_t& b : bytes) {
+          state = state * 1103515245u + 12345u;
+          b = static_cast<uint8_t>(state >> 16);
+        }
+        break;
+      }
+      case Damage::kHalf: bytes.resize(bytes.size() / 2); break;
+      case Damage::kShort: bytes.pop_back(); break;
+    }
+    TempTree dir;
+    testsupport::WriteGlyphFont(dir, font);
+    testsupport::TraceCapture trace;
+    Loaded l(dir);
+    EXPECT_EQ(l.loaded, 0);
+    EXPECT_EQ(l.text().load_failure().rfind(c.failure, 0), 0u) << l.text().load_failure();
+    EXPECT_TRUE(trace.Contains(c.failure));
+    // The file the cause names (a half code table shows against its glyphs).
+    const std::string refused = std::string(c.failure).substr(0, std::string(c.failure).find(' '));
+    EXPECT_EQ(l.text().code_count(), refused == "CHT.DAT" ? 0u : file == "CHT.DAT" ? 4u : 8u);
+    EXPECT_EQ(l.text().glyph12_loaded(), refused == "CHT24.DAT");
+    EXPECT_FALSE(l.text().glyph24_loaded());
+  }
 }
 
 // A font file without a single glyph fails the load as a missing one does, with the file and the
-// cause; a file with one glyph (an odd CHT.DAT drops its last byte) loads.
+// cause; so does one that holds glyphs but not the whole font (an odd CHT.DAT, a single glyph).
 TEST(TextFontLoad, FilesWithoutAGlyphFailTheLoadAndSayWhich) {
   struct Case {
     const char* name;
@@ -195,15 +257,19 @@ TEST(TextFontLoad, FilesWithoutAGlyphFailTheLoadAndSayWhich) {
       {"empty code table", {}, font.eng12.size(), font.cht24.size(), 0, "CHT.DAT holds no codes"},
       {"one byte of codes", {0x40}, font.eng12.size(), font.cht24.size(), 0,
        "CHT.DAT holds no codes"},
-      {"odd code table", {0x40, 0xA4, 0xA4}, font.eng12.size(), font.cht24.size(), 1, ""},
+      {"odd code table", {0x40, 0xA4, 0xA4}, font.eng12.size(), font.cht24.size(), 0,
+       "CHT.DAT is 3 bytes long, not a whole number of 2-byte codes"},
       {"empty single-byte glyphs", font.cht, 0, font.cht24.size(), 0, "ENG12.DAT holds no glyphs"},
       {"single-byte glyphs cut inside the first", font.cht, 143, font.cht24.size(), 0,
        "ENG12.DAT holds no glyphs"},
-      {"one single-byte glyph", font.cht, 144, font.cht24.size(), 1, ""},
+      {"one single-byte glyph", font.cht, 144, font.cht24.size(), 0,
+       "ENG12.DAT is 144 bytes long, not the 96 glyphs of 13824 bytes"},
       {"empty double-byte glyphs", font.cht, font.eng12.size(), 0, 0, "CHT24.DAT holds no glyphs"},
       {"double-byte glyphs cut inside the first", font.cht, font.eng12.size(), 287, 0,
        "CHT24.DAT holds no glyphs"},
-      {"one double-byte glyph", font.cht, font.eng12.size(), 288, 1, ""},
+      {"one double-byte glyph", font.cht, font.eng12.size(), 288, 0,
+       "CHT24.DAT is 288 bytes long, but the 5 codes of CHT.DAT need 1440 (288 bytes a glyph)"},
+      {"the whole font", font.cht, font.eng12.size(), font.cht24.size(), 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

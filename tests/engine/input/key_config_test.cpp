@@ -86,8 +86,9 @@ TEST_F(KeyConfigTest, OutOfRangeEntriesAndValues) {
 TEST_F(KeyConfigTest, SaveAndLoadRoundTripAll32Bytes) {
   KeyConfig chosen;
   for (uint32_t i = 0; i < 16; ++i) {
-    chosen.keyboard[i] = static_cast<uint8_t>(i % 3 == 0 ? 0 : 0xF0 + i);  // zeros and high codes
-    chosen.pad[i] = static_cast<uint8_t>(i % 4 == 0 ? 0 : 16 + i);
+    // Zeros and high codes (up to 0xEC), every group keeping a key; pads 0 and 2-14, 1.
+    chosen.keyboard[i] = static_cast<uint8_t>(i % 3 == 0 ? 0 : 0xDE + i);
+    chosen.pad[i] = static_cast<uint8_t>(i % 4 == 0 ? 0 : i % 14 + 1);
     di.SetKeyConfig(i, chosen.keyboard[i]);
     di.SetPadConfig(i, chosen.pad[i]);
   }
@@ -110,7 +111,7 @@ TEST_F(KeyConfigTest, SaveAndLoadRoundTripAll32Bytes) {
 TEST_F(KeyConfigTest, AFileIsTakenWholeOrNotAtAll) {
   std::vector<uint8_t> record(40);
   for (size_t i = 0; i < record.size(); ++i) {
-    record[i] = static_cast<uint8_t>(i < 16 ? 0x40 + i : 17 + (i - 16) % 15);  // pads 17..31
+    record[i] = static_cast<uint8_t>(i < 16 ? 0x40 + i : 1 + (i - 16) % 14);  // pads 1..14
   }
   KeyConfig in_force = kExpectedDefaults;
   in_force.keyboard[3] = 0x11;
@@ -149,28 +150,75 @@ TEST_F(KeyConfigTest, AFileIsTakenWholeOrNotAtAll) {
   engine.host.seams().files = &engine.host.files;
 }
 
-TEST_F(KeyConfigTest, PadNumbersOutsideThePadStateLoadAsNone) {
-  std::vector<uint8_t> bytes(32, 0);
-  bytes[0] = 0x1C;
-  bytes[16] = 40;   // pad entry 0: beyond the 32 pad bytes
-  bytes[17] = 255;  // pad entry 1
-  bytes[18] = 14;   // pad entry 2: button 9
-  WriteKeyFile(bytes);
-  testsupport::TraceCapture trace;
-  ASSERT_EQ(di.LoadKeyConfig(), 1);
-  EXPECT_EQ(di.GetPadConfig(0), 0u);
-  EXPECT_EQ(di.GetPadConfig(1), 0u);
-  EXPECT_EQ(di.GetPadConfig(2), 14u);
-  EXPECT_TRUE(trace.Contains("pad 40 of entry 0 read as none"));
+// A file the key menus cannot have written is refused whole, named with its cause, and the
+// assignment in force (the defaults at start-up) stays; a file at the edges of the ranges loads.
+TEST_F(KeyConfigTest, AKeyTableOfNonsenseIsRefusedAndTheDefaultsStay) {
+  std::vector<uint8_t> good(32, 0);
+  good[0] = 0xED;  // the highest code a key has
+  good[3] = 0x01;
+  good[6] = 0x9D;
+  good[8] = 0x2A;
+  good[16] = 14;  // button 9
+  std::vector<uint8_t> random(32);
+  uint32_t state = 99;
+  for (uint8_t& b : random) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(state >> 16);
+  }
+  const auto with = [&good](size_t at, uint8_t value) {
+    std::vector<uint8_t> bytes = good;
+    bytes[at] = value;
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    const char* cause;  // "" when the file loads
+  };
+  const Case cases[] = {
+      {"32 bytes of 0xFF", std::vector<uint8_t>(32, 0xFF),
+       "key entry 0 holds 0xFF, a code no key has"},
+      {"zeroed", std::vector<uint8_t>(32, 0), "the decide keys (entries 0-2) are all none"},
+      {"random", random, "pad entry 0 holds 157, a number no joystick input has"},
+      {"half", std::vector<uint8_t>(good.begin(), good.begin() + 16),
+       "is cut short (16 of 32 bytes)"},
+      {"short by a byte", std::vector<uint8_t>(good.begin(), good.end() - 1),
+       "is cut short (31 of 32 bytes)"},
+      {"a code past the last key", with(5, 0xEE), "key entry 5 holds 0xEE, a code no key has"},
+      {"a pad past the last button", with(31, 15),
+       "pad entry 15 holds 15, a number no joystick input has"},
+      {"a pad outside the pad state", with(17, 255),
+       "pad entry 1 holds 255, a number no joystick input has"},
+      {"no fast key", with(8, 0), "the fast keys (entries 8-9) are all none"},
+      {"every value at its edge", good, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    di.Init();  // the defaults, as at start-up
+    WriteKeyFile(c.file);
+    testsupport::TraceCapture trace;
+    const bool loads = std::string(c.cause).empty();
+    EXPECT_EQ(di.LoadKeyConfig(), loads ? 1 : 0);
+    if (loads) {
+      for (uint32_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(di.GetKeyConfig(i), good[i]) << "key entry " << i;
+        EXPECT_EQ(di.GetPadConfig(i), good[16 + i]) << "pad entry " << i;
+      }
+      continue;
+    }
+    ExpectConfig(kExpectedDefaults);
+    EXPECT_TRUE(trace.Contains("save\\key.dat"));
+    EXPECT_TRUE(trace.Contains(c.cause));
+    EXPECT_TRUE(trace.Contains("the assignment in force stays"));
+  }
 
-  // Every joystick input down still feeds only what the sane entries say.
-  auto& in = engine.host.input;
-  in.joystick_attached = true;
-  di.Init();  // brings the defaults back: load the file again over them
-  ASSERT_EQ(di.LoadKeyConfig(), 1);
-  in.joystick.buttons.fill(0x80);
+  // With the defaults kept, the keyboard's decide works.
+  WriteKeyFile(std::vector<uint8_t>(32, 0xFF));
+  di.Init();
+  ASSERT_EQ(di.LoadKeyConfig(), 0);
+  engine.host.input.SetKey(0x1C, true);  // Enter
   di.GetState();
-  EXPECT_EQ(di.GetKeyHold(), kGameKey0);  // pad entry 2 (button 9) feeds bit 0
+  EXPECT_EQ(di.GetKeyHold() & kGameKey0, kGameKey0);
 }
 
 TEST_F(KeyConfigTest, SaveFailsWhenTheFileCannotBeWritten) {

@@ -133,6 +133,47 @@ TEST(SoundChannel, MusicLoopsSeamlesslyFromItsLoopPoint) {
   }
 }
 
+// A file cut short (inside a sample) plays the whole samples it holds: a voice to its end, then
+// the channel stops; music loops over them from its loop point. The trace names it once.
+TEST(SoundChannel, AFileCutShortPlaysWhatIsThereAndIsNamedOnce) {
+  struct Case {
+    const char* what;
+    bool music;
+    double seconds;       // what the head says
+    uint32_t kept_bytes;  // sample bytes the file holds (an odd number: half a sample at the end)
+  };
+  const Case cases[] = {
+      {"a voice", false, 2.0, 2 * 13000 + 1},
+      {"music with a loop point", true, 3.0, 2 * 30000 + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChannelRig rig;
+    WavFile wav = PcmWav(1, kRate, 16, Marked(static_cast<uint32_t>(c.seconds * kRate)));
+    const uint32_t loop_sample = 4000;
+    if (c.music) wav.loop_point = loop_sample * 2;
+    std::vector<uint8_t> bytes = wav.Bytes();
+    bytes.resize(wav.DataOffset() + c.kept_bytes);
+    const std::string path = rig.tree.Write(c.music ? "music.wav" : "voice.wav", bytes);
+    WavFile kept = wav;
+    kept.data.resize(c.kept_bytes - 1);
+    testsupport::TraceCapture trace;
+    ASSERT_EQ(c.music ? rig.dsound().PlayBGM(path.c_str()) : rig.dsound().PlayVoice(path.c_str()),
+              1);
+    rig.Seconds(c.music ? 4 * c.kept_bytes / 2.0 / kRate : c.seconds + 1);
+    EXPECT_EQ(c.music ? rig.dsound().IsBGMStop() : rig.dsound().IsVoiceStop(), !c.music);
+    const std::vector<int16_t> left = rig.Left();
+    const std::vector<int16_t> heard = Heard(kept);
+    // A voice: its samples, then silence (a loop point past the end).
+    const std::vector<int16_t> expected =
+        Looped(heard, c.music ? loop_sample : heard.size(), left.size());
+    ASSERT_GT(left.size(), heard.size());
+    EXPECT_EQ(FirstDifference(left, expected, left.size()), left.size());
+    EXPECT_EQ(trace.Count(path), 1);
+    EXPECT_EQ(trace.Count(path + " is cut short"), 1);
+  }
+}
+
 TEST(SoundChannel, CompressedMusicLoopsSeamlesslyToo) {
   struct Case {
     const char* what;

@@ -214,6 +214,9 @@ TEST(WaveHead, ReadingStopsAtTheEndOfTheDataChunkAndOfTheFile) {
       {"a chunk after the data", trailing, 0, 1000, 1000},
       {"data size beyond the end of the file", oversized, 0, 1000, 1000},
       {"file cut inside the data", Pcm(1, 22050, 16, 500), 44 + 600, 600, 600},
+      // The odd byte is half a sample: the whole samples before it play.
+      {"file cut inside a sample", Pcm(1, 22050, 16, 500), 44 + 601, 600, 600},
+      {"stereo file cut inside a frame", Pcm(2, 22050, 16, 250), 44 + 603, 600, 600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -227,7 +230,9 @@ TEST(WaveHead, ReadingStopsAtTheEndOfTheDataChunkAndOfTheFile) {
     EXPECT_EQ(rig.channel.pcm_data_size, c.data_size);
     const uint32_t stored =
         c.wav.data_chunk_size.value_or(static_cast<uint32_t>(c.wav.data.size()));
-    EXPECT_EQ(trace.Contains("data cut to the file"), c.data_size != stored);
+    // A cut file is named once, with what it holds.
+    EXPECT_EQ(trace.Count("a.wav is cut short: "), c.data_size != stored ? 1 : 0);
+    EXPECT_EQ(trace.Count("a.wav"), c.data_size != stored ? 1 : 0);
     const std::vector<uint8_t> pcm = rig.StreamAll();
     ASSERT_EQ(pcm.size(), c.readable);
     EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), c.wav.data.begin()));

@@ -29,6 +29,9 @@ TEST(Expressions, EvaluateLeftToRightWithWrapAndSafeDivision) {
        6, 1},
       {"0 - 1 wraps", [](ScriptWriter& w) { w.Assign(VarA(6), Num(0), {{'-', Num(1)}}); }, 6,
        65535},
+      {"a product past 32 bits wraps",
+       [](ScriptWriter& w) { w.Assign(VarA(6), Num(65534), {{'*', Num(63234)}}); }, 6,
+       static_cast<uint16_t>(65534u * 63234u)},
       {"a P target; division by 0 keeps A[1]",
        [](ScriptWriter& w) { w.Assign(VarP(3), VarA(1), {{'/', VarA(9)}}); }, 256 + 3, 3},
       {"unsigned division", [](ScriptWriter& w) { w.Assign(VarA(7), Num(65535), {{'/', Num(2)}}); },
@@ -313,9 +316,14 @@ TEST(DecodeLoop, AGotoToItselfYieldsEveryFrame) {
   w.Bind(loop).Goto(loop);
   rig.Run(w);
   rig.d.Step();
-  EXPECT_TRUE(rig.d.trace().Contains("commands in one frame"));
+  EXPECT_TRUE(rig.d.trace().Contains("400000 commands in one frame"));
   EXPECT_EQ(rig.macro().continue_flag, 1u);
   EXPECT_FALSE(rig.macro().HasDecodeError());
+  // A lower limit (a harness's) yields after that many.
+  rig.macro().SetInlineLimit(7);
+  rig.d.Step();
+  EXPECT_TRUE(rig.d.trace().Contains(": 7 commands in one frame"));
+  EXPECT_EQ(rig.macro().continue_flag, 1u);
 }
 
 TEST(CorruptScripts, FailWithAnErrorStateAndATrace) {

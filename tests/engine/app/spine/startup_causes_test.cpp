@@ -159,6 +159,15 @@ TEST(StartupCauses, EachProblemNamesItsCauseAndEndsWithItsStatus) {
        "glyph fonts unusable in the working directory {cwd}: CHT24.DAT holds no glyphs (the game "
        "reads CHT.DAT, ENG12.DAT and CHT24.DAT from there)",
        "", true},
+      {"a zeroed code table",
+       [](Start& s) {
+         s.Install(s.tree.Path("install"));
+         s.tree.Write("cwd/CHT.DAT", std::string(8, '\0'));
+       },
+       kExitSetupFailed,
+       "glyph fonts unusable in the working directory {cwd}: CHT.DAT is not in ascending order "
+       "(code 2 of 4) (the game reads CHT.DAT, ENG12.DAT and CHT24.DAT from there)",
+       ""},
       {"a directory in place of the single-byte glyphs",
        [](Start& s) {
          s.Install(s.tree.Path("install"));
