@@ -332,8 +332,9 @@ int ScrollStep() {
       s.focus_y = static_cast<int16_t>(uy);
       s.cursor_point = {static_cast<int16_t>(ux),
                         static_cast<int16_t>(uy - kSlgCellHeightPixels * h)};
-      s.pointer = {(ux - s.scroll_x - 320) * 65536,
-                   (uy - kSlgCellHeightPixels * (h + 5) - s.scroll_y) * 65536};
+      s.pointer = {HeldScreenPos((int64_t{ux} - s.scroll_x - 320) * 65536),
+                   HeldScreenPos((int64_t{uy} - kSlgCellHeightPixels * (h + 5) - s.scroll_y) *
+                                 65536)};
     }
     return 1;
   }

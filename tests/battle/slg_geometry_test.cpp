@@ -185,6 +185,20 @@ TEST(SlgCamera, MovesAcrossMoreThanTheThirtyTwoBitRange) {
   EXPECT_EQ(cam.start_x, -20801 * 65536);
 }
 
+// The pointer put on a unit at the map's far left edge lies past the 16.16 range: it is held to
+// the range.
+TEST(SlgCamera, ThePointerOnAUnitFarOffTheScreenIsHeld) {
+  BattleRig rig;
+  BattleBoard board(rig.battle());
+  board.SetMapSize(1600, 1200);
+  const uint8_t slot = board.AddUnit({.kind = 0, .x = -32768, .y = 700});
+  Slg::InitCamera();
+  Slg::ScrollToUnit(slot);
+  StepUntilArrived(rig, 40);
+  EXPECT_EQ(Slg::ScrollStep(), 1);
+  EXPECT_EQ(Battle().state.pointer.x, INT32_MIN);
+}
+
 // A stage of 65535 x 65535 pixels would take the scroll range past 16.16 in 32 bits: the map size
 // is held to 32767 at load, and the camera goes to a unit near that edge and stops at the limit.
 TEST(SlgCamera, AMapTooLargeForTheCameraIsHeldAtLoad) {
