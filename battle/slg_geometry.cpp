@@ -55,8 +55,10 @@ void StartMove(SlgCamera& cam, uint32_t duration) {
   cam.duration = duration;
   cam.current_x = s.scroll_x * 65536;
   cam.current_y = s.scroll_y * 65536;
-  cam.step_x = (cam.target_x - cam.current_x) / static_cast<int32_t>(duration);
-  cam.step_y = (cam.target_y - cam.current_y) / static_cast<int32_t>(duration);
+  // The distance in 64 bits: a scroll far to one side and a target far to the other are more
+  // than the 32-bit range apart.
+  cam.step_x = static_cast<int32_t>((int64_t{cam.target_x} - cam.current_x) / int64_t{duration});
+  cam.step_y = static_cast<int32_t>((int64_t{cam.target_y} - cam.current_y) / int64_t{duration});
   cam.start_x = cam.current_x;
   cam.start_y = cam.current_y;
   cam.start_time = Now();
@@ -331,8 +333,9 @@ int ScrollStep() {
       s.focus_y = static_cast<int16_t>(uy);
       s.cursor_point = {static_cast<int16_t>(ux),
                         static_cast<int16_t>(uy - kSlgCellHeightPixels * h)};
-      s.pointer = {(ux - s.scroll_x - 320) * 65536,
-                   (uy - kSlgCellHeightPixels * (h + 5) - s.scroll_y) * 65536};
+      s.pointer = {HeldScreenPos((int64_t{ux} - s.scroll_x - 320) * 65536),
+                   HeldScreenPos((int64_t{uy} - kSlgCellHeightPixels * (h + 5) - s.scroll_y) *
+                                 65536)};
     }
     return 1;
   }

@@ -1,5 +1,8 @@
 #include "battle/slg_unit_sprite.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "battle/battle_context.h"
 #include "battle/slg_anm_pool.h"
 #include "battle/slg_draw.h"
@@ -203,12 +206,17 @@ namespace Slg {
 
 void PlaceUnit(SlgUnit& unit) {
   const SlgPoint snap = SnapPosToCell(unit.x >> 16, unit.y >> 16);
-  unit.x = snap.x * kPx;
-  unit.y = snap.y * kPx;
+  // A unit far off the map snaps to a point past the 16.16 range: held to the range, it stays
+  // far off the map.
+  const auto held = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  unit.x = held(int64_t{snap.x} * kPx);
+  unit.y = held(int64_t{snap.y} * kPx);
   unit.walk = 0;
   unit.cell_attr = Grid2At(unit.x, unit.y);
   unit.lift = Height(unit.cell_attr) * kSlgCellHeightPixels * kPx;
-  unit.y += unit.lift;
+  unit.y = held(int64_t{unit.y} + unit.lift);
   LoadUnitAnms(unit);
   switch (unit.category) {
     case 0:

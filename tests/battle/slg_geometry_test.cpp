@@ -167,6 +167,38 @@ TEST(SlgCamera, ScrollsToUnitsWithinTheMapAndPutsTheCursorOnThem) {
   }
 }
 
+// A scroll far to the left (a value a damaged stage file can give) and a unit far to the right:
+// the move's distance passes the 32-bit range, and the camera's step is still the distance over
+// the move's frames.
+TEST(SlgCamera, MovesAcrossMoreThanTheThirtyTwoBitRange) {
+  BattleRig rig;
+  BattleBoard board(rig.battle());
+  board.SetMapSize(32767, 1200);
+  const uint8_t slot = board.AddUnit({.kind = 0, .x = 12336, .y = 700});
+  Slg::InitCamera();
+  Battle().state.scroll_x = -20801;
+  Slg::ScrollToUnit(slot);
+  const SlgCamera& cam = Battle().camera;
+  EXPECT_EQ(cam.target_x, 12016 * 65536);
+  EXPECT_EQ(cam.duration, kSlgCameraDuration);
+  EXPECT_EQ(cam.step_x, static_cast<int32_t>((int64_t{12016} + 20801) * 65536 / 16));
+  EXPECT_EQ(cam.start_x, -20801 * 65536);
+}
+
+// The pointer put on a unit at the map's far left edge lies past the 16.16 range: it is held to
+// the range.
+TEST(SlgCamera, ThePointerOnAUnitFarOffTheScreenIsHeld) {
+  BattleRig rig;
+  BattleBoard board(rig.battle());
+  board.SetMapSize(1600, 1200);
+  const uint8_t slot = board.AddUnit({.kind = 0, .x = -32768, .y = 700});
+  Slg::InitCamera();
+  Slg::ScrollToUnit(slot);
+  StepUntilArrived(rig, 40);
+  EXPECT_EQ(Slg::ScrollStep(), 1);
+  EXPECT_EQ(Battle().state.pointer.x, INT32_MIN);
+}
+
 // A stage of 65535 x 65535 pixels would take the scroll range past 16.16 in 32 bits: the map size
 // is held to 32767 at load, and the camera goes to a unit near that edge and stops at the limit.
 TEST(SlgCamera, AMapTooLargeForTheCameraIsHeldAtLoad) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -146,6 +147,20 @@ TEST(PlaceUnit, SnapsLiftsAndMakesTheSpriteByCategory) {
                 slot);
     }
   }
+}
+
+// A unit a damaged stage file puts far off the map snaps to a point past the 16.16 range: its
+// position is held to the range (far off the map still) instead of overflowing.
+TEST(PlaceUnit, AUnitFarOffTheMapIsHeldToTheRange) {
+  BattleBoard board;
+  const uint8_t slot = board.AddUnit(OnCell(5, 20, {.kind = 40, .category = 4}));
+  ClearUnitCellGrid();
+  SlgUnit& unit = board.battle().state.units[slot];
+  unit.x = INT32_MIN;
+  unit.y = INT32_MIN;
+  Slg::PlaceUnit(unit);
+  EXPECT_EQ(unit.x, INT32_MIN);
+  EXPECT_LT(unit.y, -32000 * kPx);
 }
 
 TEST(PlaceUnit, ShadeClassesGiveTheShadeWord) {
