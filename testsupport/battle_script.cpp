@@ -74,7 +74,8 @@ bool BattleScript::HeroWalksAndAttacks(SlgCell to) {
       return true;
     case kSlgPlayerCommand: {
       // The walk, or the attack once beside the enemy: the selection steps right to its column
-      // (and down within the attack column, which opens on the special attack).
+      // (and down within the attack column, from the combination or the special above it to the
+      // normal attack, when the selection stands on one of those).
       if (b.phase_sub != 3) break;
       HoldArrows(0);
       const int want = there ? kSlgPlayerAttack : kSlgPlayerMove;
