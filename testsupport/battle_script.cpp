@@ -42,6 +42,12 @@ bool BattleScript::EndHeroTurn() {
   return false;
 }
 
+bool BattleScript::ArrowsUpAndOk() {
+  HoldArrows(0);
+  Press(kGameKey0);
+  return true;
+}
+
 const SlgUnit* BattleScript::PlayerActing() {
   const SlgUnit* acting = ActingUnit();
   if (acting == nullptr || acting->side != 0 || Battle().control.main_work == nullptr) {
@@ -54,9 +60,7 @@ const SlgUnit* BattleScript::PlayerActing() {
 bool BattleScript::OkOnCell(SlgCell to) {
   const SlgBattleState& s = Battle().state;
   if (s.cursor_cell[0] == to.column && s.cursor_cell[1] == to.row) {
-    HoldArrows(0);
-    Press(kGameKey0);
-    return true;
+    return ArrowsUpAndOk();
   }
   return !SteerCursor(to);
 }
@@ -69,9 +73,7 @@ bool BattleScript::HeroWalksAndAttacks(SlgCell to) {
   const bool there = at.column == to.column && at.row == to.row;
   switch (b.control.main_work->step) {
     case kSlgPlayerFree:  // OK opens the command window
-      HoldArrows(0);
-      Press(kGameKey0);
-      return true;
+      return ArrowsUpAndOk();
     case kSlgPlayerCommand: {
       // The walk, or the attack once beside the enemy: the selection steps right to its column
       // (and down within the attack column, from the combination or the special above it to the
@@ -88,18 +90,14 @@ bool BattleScript::HeroWalksAndAttacks(SlgCell to) {
     }
     case kSlgPlayerMove: {
       if (b.phase_sub == 4) {  // OK once the walk has ended
-        HoldArrows(0);
-        Press(kGameKey0);
-        return true;
+        return ArrowsUpAndOk();
       }
       if (b.phase_sub != 1) break;
       return OkOnCell(to);
     }
     case kSlgPlayerAttack:  // OK on the target, OK again on its area
       if (b.phase_sub != 1 && b.phase_sub != 3) break;
-      HoldArrows(0);
-      Press(kGameKey0);
-      return true;
+      return ArrowsUpAndOk();
     default:
       break;
   }
@@ -112,9 +110,7 @@ bool BattleScript::CombinationAttack(SlgCell target) {
   if (PlayerActing() == nullptr) return false;
   switch (b.control.main_work->step) {
     case kSlgPlayerFree:  // OK opens the command window
-      HoldArrows(0);
-      Press(kGameKey0);
-      return true;
+      return ArrowsUpAndOk();
     case kSlgPlayerCommand: {
       // Right to the attack column, then up within it to the combination at its top.
       if (b.phase_sub != 3) break;

@@ -73,6 +73,8 @@ class BattleScript {
   // OK once the map cursor is on the cell, else the arrows held toward it. Whether it pressed or
   // steered.
   bool OkOnCell(SlgCell to);
+  // Lets the arrow keys go and presses OK; true (it pressed).
+  bool ArrowsUpAndOk();
 
   ProgramDriver& driver_;
   int next_press_ = 0;
