@@ -36,10 +36,19 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Unity.cmake)
 
-# tamvik_library(<name> [DIRS <dir>...] [DEPS <target>...])
+# tamvik_library(<name> [DIRS <dir>...] [DEPS <target>...] [ALONE])
 # One static library from every .cpp in the given folders (default: the current folder).
+#
+# A library's files are compiled TAMVIK_BATCH at a time, as CMake's unity build: a generated
+# translation unit includes them one after another, so the headers they share are parsed once
+# (most of a file's compile time). The files of one batch share their file-local names (anonymous
+# namespaces, statics, constants), so two files of a library do not give one such name two
+# meanings. ALONE keeps a library's files apart (the battle's events and effects, whose files
+# repeat many local names); a file that cannot share a batch has SKIP_UNITY_BUILD_INCLUSION.
+# The fuzz build compiles each file alone: its check (tools/check_fuzz_build) runs clang over each
+# file with the file's own command.
 function(tamvik_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "ALONE" "" "DIRS;DEPS" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -51,6 +60,10 @@ function(tamvik_library name)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC tamvik_options ${ARG_DEPS})
+    if(TAMVIK_BATCH GREATER 1 AND NOT ARG_ALONE AND NOT TAMVIK_FUZZ)
+      set_target_properties(${name} PROPERTIES
+        UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${TAMVIK_BATCH})
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE tamvik_options ${ARG_DEPS})

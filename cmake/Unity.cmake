@@ -26,7 +26,7 @@
 # whenever a batched file changes, so a batch always has its files' current includes.
 
 set(TAMVIK_BATCH 8 CACHE STRING
-  "Test and benchmark files compiled together in one translation unit (0 or 1: each alone)")
+  "Files of a test program, benchmark or library compiled together in one translation unit (0 or 1: each alone)")
 
 # Whether `file` may join a batch; its hoisted includes in <out_includes>, its macros in
 # <out_macros>, the named namespaces it opens at file scope that a header it includes opens too in

@@ -9,7 +9,7 @@
 namespace testsupport {
 
 HanaMatchRecord PlayHanaMatch(int mode, const HanaSelfPlayHooks& hooks, int max_rounds) {
-  hana::HanaState& s = Minigame().hana;
+  hana::HanaState& s = ::Minigame().hana;
   auto after = [&hooks](const char* what) {
     if (hooks.after_operation) hooks.after_operation(what);
   };

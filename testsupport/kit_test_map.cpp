@@ -13,12 +13,12 @@ namespace {
 
 namespace S = EventSeq;
 
-constexpr auto kOpeningTalk = TalkList({{11, 10000}, {74, 10001}});
+constexpr auto kKitOpeningTalk = TalkList({{11, 10000}, {74, 10001}});
 
 // Fades in, talks, plays a sound and the music, brings the prop on and waits a little.
-constexpr S::Op kOpening[] = {
+constexpr S::Op kKitOpening[] = {
     S::FadeIn(),
-    S::Messages(kOpeningTalk),
+    S::Messages(kKitOpeningTalk),
     S::Wait(10),
     S::Se(kKitOpeningSe),
     S::Bgm(kKitOpeningBgm),
@@ -26,11 +26,11 @@ constexpr S::Op kOpening[] = {
     S::Wait(5),
     S::End(),
 };
-static_assert(S::Valid(kOpening));
-constexpr SeqArgs kOpeningArgs{kOpening};
+static_assert(S::Valid(kKitOpening));
+constexpr SeqArgs kKitOpeningArgs{kKitOpening};
 
-constexpr GenericTalkSet kTalks{.falls = {{{1, {{{36, 2029}, {36, 2027}, {31, 2028}}}}}}};
-constexpr GenericDesc kGeneric{.talks = &kTalks, .falls = {.base = kKitFallId, .members = kITV}};
+constexpr GenericTalkSet kKitTalks{.falls = {{{1, {{{36, 2029}, {36, 2027}, {31, 2028}}}}}}};
+constexpr GenericDesc kKitGeneric{.talks = &kKitTalks, .falls = {.base = kKitFallId, .members = kITV}};
 
 constexpr auto kStory = std::to_array<SlgEventEntry>({
     {.id = kKitOpeningId,
@@ -38,9 +38,9 @@ constexpr auto kStory = std::to_array<SlgEventEntry>({
      .guard = {101, 0},
      .set = {101, 0},
      .handler = &SeqRow,
-     .arg = &kOpeningArgs},
+     .arg = &kKitOpeningArgs},
 });
-constexpr auto kTable = JoinRows(kStory, GenericRows<kGeneric>());
+constexpr auto kTable = JoinRows(kStory, GenericRows<kKitGeneric>());
 
 constexpr SlgEventAnmHandler kAnm[] = {&EventAnmHandlerOf<event_anm::kHold>};
 

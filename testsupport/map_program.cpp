@@ -23,7 +23,7 @@
 namespace testsupport {
 namespace {
 
-ProgramMapEvents* g_current = nullptr;
+ProgramMapEvents* g_current_map_events = nullptr;
 
 // The lines of a table's text (each ended by CR LF).
 std::vector<std::string> Lines(const std::string& text) {
@@ -75,8 +75,8 @@ void LayMapStages(GameTree& tree, std::initializer_list<int> maps) {
 }
 
 ProgramMapEvents::ProgramMapEvents(BattleRig& rig) : rig_(rig), recorder_(rig.driver()) {
-  if (g_current != nullptr) ADD_FAILURE() << "two program map event scopes at once";
-  g_current = this;
+  if (g_current_map_events != nullptr) ADD_FAILURE() << "two program map event scopes at once";
+  g_current_map_events = this;
   for (const BattleInstaller installer : BattleExtensionInstallers()) {
     installers_.push_back(std::make_unique<ScopedBattleInstaller>(installer));
   }
@@ -88,14 +88,14 @@ ProgramMapEvents::~ProgramMapEvents() {
   recorder_.Detach(rig_.battle());
   rig_.battle().Extension<SlgEventCheckState>().observer = nullptr;
   installers_.clear();
-  g_current = nullptr;
+  g_current_map_events = nullptr;
 }
 
 void ProgramMapEvents::Observe(BattleContext& battle) {
   battle.Extension<SlgEventCheckState>().observer = [](const SlgEventEntry& row,
                                                        SlgEventMoment moment) {
-    if (g_current == nullptr) return;
-    g_current->notes_.push_back({row.id, moment, g_current->rig_.frame()});
+    if (g_current_map_events == nullptr) return;
+    g_current_map_events->notes_.push_back({row.id, moment, g_current_map_events->rig_.frame()});
   };
 }
 

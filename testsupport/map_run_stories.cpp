@@ -16,7 +16,7 @@ using Inputs = EventHarness::Inputs;
 
 // The values map 10's rows give its heroines' second variables (stored with the sign bit:
 // 32768 + value).
-Inputs Map10(std::array<int, 6> values, std::vector<int> answers) {
+Inputs Map10Inputs(std::array<int, 6> values, std::vector<int> answers) {
   Inputs in;
   for (size_t i = 0; i < values.size(); ++i) {
     in.p.emplace_back(kMap10SecondVar[i], static_cast<uint16_t>(32768 + values[i]));
@@ -34,14 +34,14 @@ Inputs Map11FirstTalks() {
 }
 
 // Map 11 after the rows before the targets.
-Inputs Map11() {
+Inputs Map11Inputs() {
   Inputs in = Map11FirstTalks();
   in.flags = {130, 140, 150};
   return in;
 }
 
 // The life and kiai map 12 left for map 13, heroine 4 the favourite.
-Inputs Map13() {
+Inputs Map13Inputs() {
   constexpr std::array<std::array<int, 2>, 7> kLeft = {
       {{40, 20}, {0, 9}, {900, 30}, {12, 700}, {5, 5}, {0, 0}, {20, 10}}};
   Inputs in{.trust = {{4, 90}}};
@@ -52,7 +52,7 @@ Inputs Map13() {
   return in;
 }
 
-Inputs Map21(uint16_t p80, std::vector<int> answers) {
+Inputs Map21Inputs(uint16_t p80, std::vector<int> answers) {
   return {.p = {{80, p80}}, .trust = {{4, 20}}, .answers = std::move(answers)};
 }
 
@@ -74,18 +74,18 @@ std::vector<MapRunStory> Make() {
       {"Map06PartsHeroines4And1", 6, {.trust = {{4, 40}}, .answers = {2}}},
       {"Map09NoInput", 9, {}},
       {"Map09SecondAnswerRewardsTheFavourite", 9, Map09Favourite()},
-      {"Map10FirstAnswersStay", 10, Map10({40, 50, 50, 10, 60, 0}, {1, 1, 1})},
-      {"Map10SecondAnswersGo", 10, Map10({40, 50, 50, 10, 60, 0}, {2, 2, 2})},
+      {"Map10FirstAnswersStay", 10, Map10Inputs({40, 50, 50, 10, 60, 0}, {1, 1, 1})},
+      {"Map10SecondAnswersGo", 10, Map10Inputs({40, 50, 50, 10, 60, 0}, {2, 2, 2})},
       {"Map12Escape", 12, {.flags = {99, 102, 103}}},
       {"Map16Allowance1Lost", 16, {.p = {{82, 1}}}},
       {"Map16Allowance2Lost", 16, {.p = {{82, 2}}}},
       {"Map16AllowanceOtherLost", 16, {.p = {{82, 3}}}},
       {"Map16Won", 16, {.p = {{82, 1}}}},
-      {"Map21Opening1GoesWithTheHero", 21, Map21(0, {1})},
-      {"Map21Opening2GoesWithTheHero", 21, Map21(1, {1})},
-      {"Map21ComesRound", 21, Map21(0, {2, 2})},
-      {"Map21TurnsBack", 21, Map21(0, {2, 1})},
-      {"Map21Silent", 21, Map21(1, {3})},
+      {"Map21Opening1GoesWithTheHero", 21, Map21Inputs(0, {1})},
+      {"Map21Opening2GoesWithTheHero", 21, Map21Inputs(1, {1})},
+      {"Map21ComesRound", 21, Map21Inputs(0, {2, 2})},
+      {"Map21TurnsBack", 21, Map21Inputs(0, {2, 1})},
+      {"Map21Silent", 21, Map21Inputs(1, {3})},
       {"Map19FirstVisit", 19, {.p = {{83, 2}, {73, 0}}, .answers = {1}}},
       {"Map19ReturnVisit", 19, {.p = {{83, 1}, {73, 1}}}},
       {"Map27ArrivalMenuGateWon", 27, {.answers = {2}}},
@@ -93,12 +93,12 @@ std::vector<MapRunStory> Make() {
       {"Map14OpeningBossMusicWon", 14, {}},
       {"Map04CarrierWon", 4, {.flags = {99, 100, 104}}},
       {"Map08CommanderFallsWon", 8, {.flags = {101, 102}}},
-      {"Map11TargetsThenTheFinale", 11, Map11()},
+      {"Map11TargetsThenTheFinale", 11, Map11Inputs()},
       {"Map15ClosingLinesWithoutPartner2", 15, {.p = {{83, 2}}}},
       {"Map17BossGoneWon", 17, {.flags = {120, 130, 140, 150, 155, 160}}},
       {"Map20BossThresholdsWon", 20, {.p = {{kMap20PartnerVar, 1}}}},
       {"Map22OpeningToTheMovieVictory", 22, {.trust = {{5, 40}, {3, 40}, {1, 10}}}},
-      {"Map13RestoredPartyWon", 13, Map13()},
+      {"Map13RestoredPartyWon", 13, Map13Inputs()},
       {"Map07SoldiersGoneWon", 7, {.flags = {97, 98, 99, 100, 101}}},
       {"Map01Answer1DemonstrationWon", 1, {.trust = {{3, 20}}, .answers = {1}}},
       {"Map01Answer2DemonstrationWon", 1, {.trust = {{3, 20}}, .answers = {2}}},

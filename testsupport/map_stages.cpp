@@ -37,7 +37,7 @@ std::vector<MapStageObject> Objects(int first, int last, int x, int y) {
 }
 
 template <typename T>
-std::vector<T> Join(std::vector<T> a, const std::vector<T>& b) {
+std::vector<T> JoinMessages(std::vector<T> a, const std::vector<T>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
@@ -62,7 +62,7 @@ MapStage Map02() {
                      .present = false});
   s.units.push_back({1, 38, 38, 1, 576, 240});
   s.objects = {{105, 0, 496, 312}};
-  s.messages = Join({{2000, 2140}, {3013, 3027}, {20000, 20140, {20101, 20122}, 3}},
+  s.messages = JoinMessages({{2000, 2140}, {3013, 3027}, {20000, 20140, {20101, 20122}, 3}},
                     Singles({301, 302, 3338, 3339, 3340, 3341, 15000, 15001, 15002}));
   s.stub_kinds = {21, 22, 38};
   return s;
@@ -80,7 +80,7 @@ MapStage Map03() {
   s.units.push_back({1, 13, 16, 1, 576, 240});
   s.units.push_back({2, 9, 23, 1, 528, 192});
   for (int kind = 80; kind <= 108; ++kind) s.objects.push_back({kind, kind & 3, 320, 120});
-  s.messages = Join({{2000, 2160}, {30000, 30100, {30020}, 2}, {30101, 30101, {30101}, 4}, {30102, 30120}},
+  s.messages = JoinMessages({{2000, 2160}, {30000, 30100, {30020}, 2}, {30101, 30101, {30101}, 4}, {30102, 30120}},
                     Singles({2414, 3030, 3031, 3032, 3033, 3034, 3338, 3339, 3340, 3341, 3345}));
   s.stub_kinds = {14, 15, 16, 23};
   return s;
@@ -96,7 +96,7 @@ MapStage Map05() {
   s.units.push_back({1, 11, 14, 1, 600, 400});
   s.units.push_back({1, 12, 14, 1, 648, 424});
   s.objects = Objects(80, 96, 320, 120);
-  s.messages = Join({{2000, 2160}, {50000, 50015}},
+  s.messages = JoinMessages({{2000, 2160}, {50000, 50015}},
                     Singles({439, 440, 2414, 3338, 3339, 3340, 3341, 3342, 35000, 35001, 35002,
                              60020}));
   s.stub_kinds = {14, 15, 23};
@@ -116,7 +116,7 @@ MapStage Map06() {
   for (int kind = 80; kind <= 114; ++kind) {
     s.objects.push_back({kind, kind & 1, 1300, kind == 101 || kind == 102 ? 600 : 300});
   }
-  s.messages = Join({{2000, 2160}, {10000, 10340, {10060}, 2},
+  s.messages = JoinMessages({{2000, 2160}, {10000, 10340, {10060}, 2},
                      {60000, 60280, {60130, 60131, 60132}, 3}},
                     Singles({2414, 3037, 3038, 3339, 3340, 3341, 3346}));
   s.stub_kinds = {0, 1, 2, 3, 4, 5, 6, 14, 15, 16, 24};
@@ -129,7 +129,7 @@ MapStage Map10() {
   MapStage s{.map = 10, .stage = 9, .hero_x = 1100, .hero_y = 1000};
   s.units = Party({1, 2, 3, 4, 5, 6}, 1100, -48, 1000, 24);
   s.objects = Objects(80, 94, 1100, 904);
-  s.messages = Join({{10000, 10070}, {20000, 20005, {20000, 20001, 20002, 20003, 20004, 20005}, 3}},
+  s.messages = JoinMessages({{10000, 10070}, {20000, 20005, {20000, 20001, 20002, 20003, 20004, 20005}, 3}},
                     Singles({3000, 3088, 3090, 3095, 3096, 3097, 3098, 3099, 3100}));
   return s;
 }
@@ -164,7 +164,7 @@ MapStage Map12() {
   for (int kind = 80; kind <= 94; ++kind) {
     s.objects.push_back({kind, kind >= 87 && kind <= 90 ? kind - 87 : 0, 900 + 16 * (kind - 80), 500});
   }
-  s.messages = Join({{2000, 2160}, {10000, 10050}, {15000, 15005}},
+  s.messages = JoinMessages({{2000, 2160}, {10000, 10050}, {15000, 15005}},
                     Singles({2414, 3146, 3147, 3148, 3149, 3338, 3339, 3340, 3341, 3342}));
   s.stub_kinds = {0, 1, 2, 3, 4, 5, 6, 17, 14};
   return s;
@@ -179,7 +179,7 @@ MapStage Map16() {
   s.units = Party({1, 2, 3, 4, 5, 6}, 600, -48, 600, 24);
   for (int i = 0; i < 3; ++i) s.units.push_back({1, 40 + i, 17 + i, 1, 200 + 96 * i, 300});
   s.units.push_back({2, 18, 29, 1, 1300, 400});
-  s.messages = Join({{10000, 10084}, {60010, 60010, {60010}, 3}},
+  s.messages = JoinMessages({{10000, 10084}, {60010, 60010, {60010}, 3}},
                     Singles({186, 672, 2024, 2046, 2068, 2092, 2114, 2137, 2414, 3171, 3338, 3339,
                              3340, 3341, 3342, 20000, 20010, 20015, 20020, 60000, 60020, 60030,
                              60040, 60050, 60060, 60070, 60080, 60090}));
@@ -228,7 +228,7 @@ MapStage Map19() {
     s.messages.push_back({id, id, choice ? std::vector<int>{id} : std::vector<int>{}, 3});
   }
   for (int id = 12100; id <= 12450; id += 10) s.messages.push_back({id, id});
-  s.messages = Join(s.messages,
+  s.messages = JoinMessages(s.messages,
                     Singles({2414, 3272, 3273, 3274, 3275, 3276, 3277, 3338, 3339, 3340, 3341,
                              3342, 3348, 1467, 1468, 1469, 1470, 1471, 3278, 3279, 3281, 3282,
                              3283, 3285, 3292, 3293, 3294, 3295, 3296, 3300, 3302, 3303, 3304,
@@ -251,7 +251,7 @@ MapStage Map27() {
   for (int n = 1; n <= 6; ++n) s.units.push_back({1, 30 + n, 14, 1, 1200 + 48 * (n % 3), 400 + 48 * (n / 3)});
   s.units.push_back({2, 24, 24, 1, 1400, 200});
   s.objects = Objects(80, 95, 1300, 300);
-  s.messages = Join({{2000, 2160}, {10130, 10340}, {60000, 60280, {60130, 60131, 60132}, 3}},
+  s.messages = JoinMessages({{2000, 2160}, {10130, 10340}, {60000, 60280, {60130, 60131, 60132}, 3}},
                     Singles({586, 587, 2414, 3004, 3038, 3338, 3339, 3340, 3341, 3342, 35000,
                              35001, 35002, 35004, 40000}));
   s.stub_kinds = {0, 1, 2, 3, 4, 5, 6, 14, 24};
@@ -271,7 +271,7 @@ MapStage Map18() {
     const int copies = kind == 88 || kind == 90 ? 3 : 1;
     for (int n = 0; n < copies; ++n) s.objects.push_back({kind, n, 1300 + 16 * n, 600});
   }
-  s.messages = Join({{2000, 2160}, {10000, 10180}, {20000, 20065}},
+  s.messages = JoinMessages({{2000, 2160}, {10000, 10180}, {20000, 20065}},
                     Singles({1377, 1378, 1379, 1380, 2414, 3193, 3194, 3195, 3196, 3197, 3198,
                              3200, 3338, 3339, 3340, 3341, 3342, 5000, 30000}));
   s.stub_kinds = {0, 8, 9, 10, 11, 12, 13, 14, 28};
@@ -302,7 +302,7 @@ MapStage Map23() {
   }
   s.objects.push_back({92, 0, 320, 120});
   s.backgrounds = {238, 239, 300};
-  s.messages = Join({{3200, 3224}}, Singles({10000, 10010, 10020, 10030, 10040, 10050, 20000,
+  s.messages = JoinMessages({{3200, 3224}}, Singles({10000, 10010, 10020, 10030, 10040, 10050, 20000,
                                              20010, 20020, 40100, 40200}));
   s.stub_kinds.insert(s.stub_kinds.end(), {29, 31});
   return s;
@@ -389,7 +389,7 @@ MapStage Map14() {
   s.units.push_back({2, 30, 28, 1, 1200, 400});
   s.units.push_back({1, 20, 14, 1, 300, 300});
   for (int kind = 80; kind <= 95; ++kind) s.objects.push_back({kind, kind == 95 ? 1 : 0, 900, 500});
-  s.messages = Join({{2000, 2160}, {3150, 3170}, {10000, 10030}, {15000, 15005},
+  s.messages = JoinMessages({{2000, 2160}, {3150, 3170}, {10000, 10030}, {15000, 15005},
                      {60010, 60010, {60010}, 3}},
                     Singles({1169, 1170, 2414, 3338, 3339, 3340, 3341, 3342, 60000, 60020, 60030,
                              60040, 60050, 60060, 60070, 60080, 60090}));
@@ -414,7 +414,7 @@ MapStage Map04() {
   s.units.push_back({2, 9, 17, 1, 1200, 456});
   s.units.push_back({1, 30, 23, 1, 1488, 384});
   s.objects = Objects(80, 102, 320, 120);
-  s.messages = Join({{2000, 2160}, {40000, 40041}}, Singles({2414, 3337, 3338, 3339, 3341}));
+  s.messages = JoinMessages({{2000, 2160}, {40000, 40041}}, Singles({2414, 3337, 3338, 3339, 3341}));
   s.stub_kinds = {3, 14, 15, 16, 17, 23};
   return s;
 }
@@ -435,7 +435,7 @@ MapStage Map07() {
   s.units.push_back({.side = 2, .character = 8, .kind = 25, .category = 1, .x = 1000, .y = 300,
                      .present = false});
   for (int kind = 80; kind <= 92; ++kind) s.objects.push_back({kind, 0, 812, kind <= 81 ? 400 : 408});
-  s.messages = Join({{2000, 2160}, {3030, 3350}, {10000, 10120, {10047}, 2}, {35000, 35007}},
+  s.messages = JoinMessages({{2000, 2160}, {3030, 3350}, {10000, 10120, {10047}, 2}, {35000, 35007}},
                     Singles({670, 671, 672, 2414, 60000, 60010}));
   s.stub_kinds = {0, 1, 2, 3, 4, 5, 6, 14, 34, 25};
   s.expected_traces = {"map 7: long move"};
@@ -451,7 +451,7 @@ MapStage Map08() {
   for (int n = 1; n <= 4; ++n) s.units.push_back({1, 10 + n, 34, 1, 240 + 192 * n, 1584, n});
   s.units.push_back({2, 9, 25, 1, 1200, 1584});
   s.objects = Objects(80, 87, 320, 120);
-  s.messages = Join({{2000, 2160}, {3000, 3070}, {10000, 10050}, {10110, 10110, {10110}, 3}},
+  s.messages = JoinMessages({{2000, 2160}, {3000, 3070}, {10000, 10050}, {10110, 10110, {10110}, 3}},
                     Singles({186, 672, 2414, 3338, 3339, 3340, 3341, 3342, 10200, 15000, 15001,
                              15002, 60000, 60010, 60020, 60030}));
   s.stub_kinds = {0, 1, 2, 3, 4, 5, 6, 34, 25};
@@ -475,7 +475,7 @@ MapStage Map11() {
                        .x = 600 + 96 * v, .y = 300, .think_row = v});
   }
   s.objects = Objects(80, 94, 1000, 700);
-  s.messages = Join({{2000, 2160}, {10000, 10070}},
+  s.messages = JoinMessages({{2000, 2160}, {10000, 10070}},
                     Singles({2414, 3094, 3338, 3339, 3340, 3341, 3342, 20000}));
   s.stub_kinds = {0, 1, 2, 3, 4, 5, 6, 14, 15, 43};
   s.expected_traces = {"no placement cell"};
@@ -489,7 +489,7 @@ MapStage Map15() {
   for (int c = 1; c <= 6; ++c) s.units.push_back({0, c, c + 7, 0, 600 + 48 * c, 600});
   s.units.push_back({2, 18, 18, 1, 1100, 500});
   for (int kind = 80; kind <= 86; ++kind) s.objects.push_back({kind, kind - 80, 900, 500});
-  s.messages = Join({{2000, 2160}, {3150, 3170}, {10000, 10030}, {15000, 15005},
+  s.messages = JoinMessages({{2000, 2160}, {3150, 3170}, {10000, 10030}, {15000, 15005},
                      {60010, 60010, {60010}, 3}},
                     Singles({1169, 1170, 2414, 3338, 3339, 3340, 3341, 3342, 60000, 60020, 60030,
                              60040, 60050, 60060, 60070, 60080, 60090}));
@@ -508,7 +508,7 @@ MapStage Map17() {
                        .x = 900 + 48 * (n - 13), .y = 400, .number = n, .present = false});
   }
   s.objects = Objects(80, 109, 1300, 300);
-  s.messages = Join({{60010, 60010, {60010}, 3}},
+  s.messages = JoinMessages({{60010, 60010, {60010}, 3}},
                     Singles({3163, 3173, 3175, 3177, 3179, 3180, 3182, 3183, 3184, 3185, 3186,
                              3187, 10000, 10001, 10002, 10003, 10004, 10006, 10007, 10009, 10010,
                              10011, 10012, 10013, 10014, 10015, 60000, 60020, 60030, 60040,
@@ -530,7 +530,7 @@ MapStage Map20() {
   for (int kind = 80; kind <= 100; ++kind) {
     s.objects.push_back({kind, kind >= 87 && kind <= 93 ? kind - 87 : 0, 1300 + 8 * (kind - 80), 600});
   }
-  s.messages = Join({{2000, 2160}, {3352, 3362}},
+  s.messages = JoinMessages({{2000, 2160}, {3352, 3362}},
                     Singles({2414, 3163, 3338, 3339, 3340, 3341, 3342, 40000, 40010, 10010, 10020,
                              10030, 10040, 10050, 10060, 10070, 10080}));
   s.stub_kinds = {0, 8, 9, 10, 11, 12, 13, 33, 48, 49};
@@ -556,7 +556,7 @@ MapStage Map22() {
     const int facing = kind >= 97 && kind <= 103 ? kind - 97 : kind == 104 ? 1 : -1;
     s.objects.push_back({kind, 0, 1200, 300, facing});
   }
-  s.messages = Join({{3101, 3145}, {10000, 10023}},
+  s.messages = JoinMessages({{3101, 3145}, {10000, 10023}},
                     Singles({10100, 2143, 2144, 2147, 2246, 2414, 3027, 3338, 3339, 3340, 3341,
                              3342}));
   s.stub_kinds = {0, 1, 2, 3, 4, 5, 6, 14, 26, 27, 35};
@@ -569,7 +569,7 @@ MapStage Map13() {
   MapStage s{.map = 13, .stage = 12, .hero_x = 1100, .hero_y = 600};
   s.units = Party({1, 2, 3, 4, 5, 6}, 600, 48, 600, 0);
   s.units.push_back({1, 20, 14, 1, 300, 300});
-  s.messages = Join({{2000, 2160}, {10000, 10050}, {15000, 15005}},
+  s.messages = JoinMessages({{2000, 2160}, {10000, 10050}, {15000, 15005}},
                     Singles({2414, 3146, 3147, 3148, 3149, 3338, 3339, 3340, 3341, 3342}));
   s.stub_kinds = {0, 1, 2, 3, 4, 5, 6, 14};
   return s;

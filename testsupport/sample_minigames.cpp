@@ -104,14 +104,14 @@ class OdArt {
 
 // ---- Shared pictures ----
 
-constexpr SprRgb kGold{31, 24, 8};
+constexpr SprRgb kMinigameGold{31, 24, 8};
 constexpr SprRgb kNavy{4, 6, 16};
 constexpr SprRgb kPaper{30, 29, 25};
 constexpr SprRgb kRed{28, 6, 6};
 
 // A plate: paper, an edge, and words centred on it (24-pixel glyphs, or twice that).
 Canvas Plate(Glyphs& g, int w, int h, const std::string& words, SprRgb paper, SprRgb ink,
-             SprRgb edge = kGold, int scale = 1) {
+             SprRgb edge = kMinigameGold, int scale = 1) {
   Canvas c(w, h, {{0, 0, 0}});
   c.Fill(c.Colour(paper));
   c.Frame(0, 0, w, h, 2, c.Colour(edge));
@@ -187,7 +187,7 @@ void AddMenu(OdArt& art, Glyphs& g, int row, const std::string& title, const Can
       Canvas c(w, h, {{0, 0, 0}});
       c.Fill(c.Colour(kNavy));
       c.Frame(0, 0, w, h, 3, c.Colour({24, 26, 31}));
-      c.Frame(6, 6, w - 6, h - 6, 1, c.Colour(kGold));
+      c.Frame(6, 6, w - 6, h - 6, 1, c.Colour(kMinigameGold));
       return c;
     };
     p.push_back(panel(448, 208));  // top
@@ -198,19 +198,19 @@ void AddMenu(OdArt& art, Glyphs& g, int row, const std::string& title, const Can
       p.push_back(Plate(g, 144, 28, item, {8, 10, 24}, kWhite, {12, 14, 28}));
     }
     Canvas cursor(28, 28, {{0, 0, 0}});  // an arrow left of the item
-    cursor.Polygon({{2, 2}, {26, 14}, {2, 26}}, cursor.Colour(kGold));
+    cursor.Polygon({{2, 2}, {26, 14}, {2, 26}}, cursor.Colour(kMinigameGold));
     p.push_back(cursor);
     const char* const kLabels[3] = {"第一名", "第二名", "第三名"};
-    for (const char* label : kLabels) p.push_back(Words(g, label, kGold));
+    for (const char* label : kLabels) p.push_back(Words(g, label, kMinigameGold));
     Canvas result(640, 480, {{0, 0, 0}});  // the result screen behind the panels
     const uint8_t ramp = result.Ramp({4, 6, 18}, {12, 4, 16}, 32);
     result.Gradient(0, 480, ramp, 32);
-    result.OutlinedText(g, 320 - Canvas::TextWidth("結果", 3) / 2, 8, "結果", result.Colour(kGold),
+    result.OutlinedText(g, 320 - Canvas::TextWidth("結果", 3) / 2, 8, "結果", result.Colour(kMinigameGold),
                         result.Colour(kInk), 3);
     p.push_back(result);
     Canvas banner(896, 32, {{0, 0, 0}});  // the demonstration's banner
     banner.Fill(banner.Colour({4, 4, 10}));
-    for (int x = 16; x < 896; x += 224) banner.Text(g, x, 4, "示範中 DEMO", banner.Colour(kGold));
+    for (int x = 16; x < 896; x += 224) banner.Text(g, x, 4, "示範中 DEMO", banner.Colour(kMinigameGold));
     p.push_back(banner);
     return p;
   });
@@ -232,7 +232,7 @@ void AddMenu(OdArt& art, Glyphs& g, int row, const std::string& title, const Can
       if (v != 0) shown.Put(x, y, shown.Colour(picture.colours()[v]));
     }
   }
-  shown.Frame(0, 0, 208, 176, 3, shown.Colour(kGold));
+  shown.Frame(0, 0, 208, 176, 3, shown.Colour(kMinigameGold));
   art.Pictures(kMenuSlot + 15, {heading, shown});
   art.Show(430 + row, kMenuSlot + 15, 224 - kTitleX[row] - heading.width() / 2, -4);
   art.Show(420, kMenuSlot + 16);
@@ -419,7 +419,7 @@ void WriteCleaning(Out& out, Shelf& shelf, Glyphs& g) {
   Canvas cabinet(64, 96, {{0, 0, 0}});
   cabinet.Fill(cabinet.Colour({12, 8, 4}));
   cabinet.Frame(2, 2, 62, 94, 3, cabinet.Colour({20, 14, 7}));
-  cabinet.Disc(32, 48, 4, cabinet.Colour(kGold));
+  cabinet.Disc(32, 48, 4, cabinet.Colour(kMinigameGold));
   tiles.push_back(cabinet);
   // The table's cell draws only in front: it holds the floor under the table too.
   Canvas table = floor;
@@ -472,7 +472,7 @@ void WriteCleaning(Out& out, Shelf& shelf, Glyphs& g) {
   for (int x = 0; x < 640; x += 40)
     goal.Rect(x, 120 + (x / 40 % 2) * 20, x + 20, 140 + (x / 40 % 2) * 20, goal.Colour(kInk));
   goal.OutlinedText(g, 320 - Canvas::TextWidth("打掃完成！", 2) / 2, 40, "打掃完成！",
-                    goal.Colour(kGold), goal.Colour(kInk), 2);
+                    goal.Colour(kMinigameGold), goal.Colour(kInk), 2);
   p.push_back(goal);
   art.Pictures(10, p);
   const int kRobot[4] = {301, 306, 310, 304};
@@ -572,18 +572,18 @@ void WriteCooking(Out& out, Shelf& shelf, Glyphs& g) {
   needle.Polygon({{0, 0}, {14, 0}, {24, 6}, {14, 12}, {0, 12}}, needle.Colour(kRed));
   p.push_back(needle);
   const char* const kCount[4] = {"開始！", "１", "２", "３"};
-  for (const char* c : kCount) p.push_back(Words(g, c, kGold, 2));  // 16-19
+  for (const char* c : kCount) p.push_back(Words(g, c, kMinigameGold, 2));  // 16-19
   for (int face = 0; face < 3; ++face) {  // 20-22 her face: glad, calm, sad
     Canvas f(96, 128, {{0, 0, 0}});
     f.Fill(f.Colour({20, 24, 30}));
     DrawFace(f, 8, 8, 80, 112, kCookHost, face == 2 ? 1 : 0, face == 0 ? 1 : 0);
-    f.Frame(0, 0, 96, 128, 3, f.Colour(kGold));
+    f.Frame(0, 0, 96, 128, 3, f.Colour(kMinigameGold));
     p.push_back(f);
   }
   const char* const kGrades[4] = {"很好！", "再加油", "合格", "不合格"};
   for (int i = 0; i < 4; ++i) {  // 23-26 the grade plates
     p.push_back(Plate(g, 160, 64, kGrades[i], i % 2 == 0 ? SprRgb{31, 28, 20} : SprRgb{24, 24, 28},
-                      i % 2 == 0 ? kRed : kNavy, kGold, 1));
+                      i % 2 == 0 ? kRed : kNavy, kMinigameGold, 1));
   }
   const char* const kItems[6] = {"一匙", "二匙", "三匙", "一杯", "二杯", "三杯"};
   for (const char* item : kItems) p.push_back(Plate(g, 80, 40, item, kPaper, kInk));  // 27-32
@@ -660,7 +660,7 @@ Canvas CardFace(Glyphs& g, int n) {
   } else if (klass == 10) {
     c.Ellipse(20, 46, 11, 7, c.Colour({10, 8, 4}));
     c.Disc(28, 40, 5, c.Colour({10, 8, 4}));
-    c.HalfText(g, 14, 50, "種", c.Colour(kGold));
+    c.HalfText(g, 14, 50, "種", c.Colour(kMinigameGold));
   } else if (klass == 5) {
     const SprRgb ribbon = BlueRibbon(n) ? SprRgb{4, 8, 28} : SprRgb{28, 4, 4};
     c.Polygon({{12, 28}, {28, 28}, {24, 60}, {16, 60}}, c.Colour(ribbon));
@@ -742,11 +742,11 @@ void AddHanaGame(OdArt& art, Glyphs& g) {
     table.Frame(8, 8, 632, 472, 2, table.Colour({10, 20, 12}));
     table.Rect(80, 132, 540, 220, table.Colour({5, 16, 9}));
     table.Text(g, 470, 40, "對手",
-               table.Colour(kGold));  // the banks' numbers at (560, 40), (560, 440)
-    table.Text(g, 470, 440, "點數", table.Colour(kGold));
+               table.Colour(kMinigameGold));  // the banks' numbers at (560, 40), (560, 440)
+    table.Text(g, 470, 440, "點數", table.Colour(kMinigameGold));
     p.push_back(table);
     Canvas mark(40, 64, {{0, 0, 0}});  // 1 a field card's mark: a gold frame
-    mark.Frame(0, 0, 40, 64, 3, mark.Colour(kGold));
+    mark.Frame(0, 0, 40, 64, 3, mark.Colour(kMinigameGold));
     p.push_back(mark);
     Canvas cursor(44, 68, {{0, 0, 0}});  // 2 the cursor round a hand card
     cursor.Frame(0, 0, 44, 68, 3, cursor.Colour({31, 6, 6}));
@@ -755,19 +755,19 @@ void AddHanaGame(OdArt& art, Glyphs& g) {
     p.push_back(Plate(g, 160, 48, "停止", {24, 24, 28}, kNavy));    // 4
     p.push_back(Plate(g, 120, 40, "繼續", kPaper, kRed));           // 5
     p.push_back(Plate(g, 120, 40, "停止", kPaper, kNavy));          // 6
-    p.push_back(Plate(g, 200, 48, "示範對局", {4, 4, 10}, kGold));  // 7
-    p.push_back(Words(g, "回合", kGold));                           // 8
-    p.push_back(Words(g, "▲", kGold));                              // 9 the turn marker
-    p.push_back(Words(g, "花牌對決！", kGold, 2));                  // 10, 11 the banners
+    p.push_back(Plate(g, 200, 48, "示範對局", {4, 4, 10}, kMinigameGold));  // 7
+    p.push_back(Words(g, "回合", kMinigameGold));                           // 8
+    p.push_back(Words(g, "▲", kMinigameGold));                              // 9 the turn marker
+    p.push_back(Words(g, "花牌對決！", kMinigameGold, 2));                  // 10, 11 the banners
     p.push_back(Words(g, "ＶＳ", kWhite, 2));
-    p.push_back(Plate(g, 200, 48, "繼續嗎？", {4, 4, 10}, kGold));  // 12 the countdown's plate
+    p.push_back(Plate(g, 200, 48, "繼續嗎？", {4, 4, 10}, kMinigameGold));  // 12 the countdown's plate
     Canvas closing(640, 480, {{0, 0, 0}});                          // 13 the closing picture
     closing.Fill(closing.Colour({2, 2, 6}));
     closing.OutlinedText(g, 320 - Canvas::TextWidth("勝負已分", 2) / 2, 200, "勝負已分",
-                         closing.Colour(kGold), closing.Colour(kInk), 2);
+                         closing.Colour(kMinigameGold), closing.Colour(kInk), 2);
     p.push_back(closing);
     for (int k = 0; k < 8; ++k) {  // 14-21 the opponents' name plates
-      p.push_back(Plate(g, 240, 48, "對手 " + std::to_string(k + 1), {4, 4, 10}, kGold));
+      p.push_back(Plate(g, 240, 48, "對手 " + std::to_string(k + 1), {4, 4, 10}, kMinigameGold));
     }
     for (int label = 0; label < 15; ++label) {  // 22-36 the combination plates
       p.push_back(Plate(g, 144, 32, kComboNames[label], {28, 24, 14}, kInk));
@@ -840,7 +840,7 @@ void WriteHub(Out& out, Shelf& shelf, Glyphs& g) {
   AddDigits(art, g);
   AddHanaGame(art, g);
   std::vector<Canvas> p;
-  p.push_back(Plate(g, 400, 96, "花牌大廳", {20, 4, 4}, kGold, kGold, 2));  // 0 the title
+  p.push_back(Plate(g, 400, 96, "花牌大廳", {20, 4, 4}, kMinigameGold, kMinigameGold, 2));  // 0 the title
   Canvas panel(640, 480, {{0, 0, 0}});                                      // 1 the menu's panel
   for (int y = 0; y < 480; ++y) {
     for (int x = (y % 2); x < 640; x += 2) panel.Put(x, y, panel.Colour({2, 3, 8}));
@@ -850,7 +850,7 @@ void WriteHub(Out& out, Shelf& shelf, Glyphs& g) {
   for (const char* item : kItems) p.push_back(Plate(g, 192, 64, item, {28, 24, 14}, kInk));  // 2-7
   p.push_back(Plate(g, 192, 64, "？？？", {14, 14, 14}, {6, 6, 6}));                         // 8
   Canvas arrow(32, 32, {{0, 0, 0}});                                                         // 9
-  arrow.Polygon({{2, 4}, {30, 16}, {2, 28}}, arrow.Colour(kGold));
+  arrow.Polygon({{2, 4}, {30, 16}, {2, 28}}, arrow.Colour(kMinigameGold));
   p.push_back(arrow);
   p.push_back(Plate(g, 160, 32, "返回", kPaper, kInk));  // 10 the back items
   const char* const kSwitches[3] = {"花見月見酒", "酒杯當素牌", "雨光當素牌"};
@@ -872,7 +872,7 @@ void WriteHub(Out& out, Shelf& shelf, Glyphs& g) {
       } else {
         c.CentredText(g, 76, "返回", c.Colour(lit != 0 ? kInk : kWhite));
       }
-      c.Frame(0, 0, 128, 176, 3, c.Colour(kGold));
+      c.Frame(0, 0, 128, 176, 3, c.Colour(kMinigameGold));
       p.push_back(c);
     }
   }
@@ -899,7 +899,7 @@ void WriteHub(Out& out, Shelf& shelf, Glyphs& g) {
   };
   std::vector<Canvas> list;
   for (const char* name : kListNames) list.push_back(Plate(g, 144, 32, name, kPaper, kInk));
-  for (const char* points : kPoints) list.push_back(Words(g, points, kGold));
+  for (const char* points : kPoints) list.push_back(Words(g, points, kMinigameGold));
   list.push_back(Words(g, "回到選單。", kWhite));
   for (const char* caption : kCaptions) list.push_back(Words(g, caption, kWhite));
   art.Pictures(240, list);
@@ -922,13 +922,13 @@ void WriteSlot(Out& out, Shelf& shelf, Glyphs& g) {
   Canvas bg(640, 480, {{0, 0, 0}});
   const uint8_t ramp = bg.Ramp({16, 2, 4}, {6, 0, 2}, 32);
   bg.Gradient(0, 480, ramp, 32);
-  bg.Rect(112, 80, 528, 304, bg.Colour(kGold));
+  bg.Rect(112, 80, 528, 304, bg.Colour(kMinigameGold));
   bg.Rect(120, 88, 520, 296, bg.Colour(kReelWindow));
-  bg.Frame(16, 408, 128, 452, 2, bg.Colour(kGold));
-  bg.Frame(464, 408, 560, 452, 2, bg.Colour(kGold));
-  bg.Text(g, 20, 380, "硬幣", bg.Colour(kGold));
-  bg.Text(g, 468, 380, "分數", bg.Colour(kGold));
-  bg.OutlinedText(g, 128, 16, "幸運拉霸", bg.Colour(kGold), bg.Colour(kInk), 2);
+  bg.Frame(16, 408, 128, 452, 2, bg.Colour(kMinigameGold));
+  bg.Frame(464, 408, 560, 452, 2, bg.Colour(kMinigameGold));
+  bg.Text(g, 20, 380, "硬幣", bg.Colour(kMinigameGold));
+  bg.Text(g, 468, 380, "分數", bg.Colour(kMinigameGold));
+  bg.OutlinedText(g, 128, 16, "幸運拉霸", bg.Colour(kMinigameGold), bg.Colour(kInk), 2);
   art.Pictures(1, {bg}, false);
   art.Show(1, 1);
   // The five symbols on the reels (64 x 64): seven, star, bell, cherry, melon.
@@ -980,8 +980,8 @@ void WriteSlot(Out& out, Shelf& shelf, Glyphs& g) {
   p.push_back(cursor);
   Canvas panel(480, 320, {{0, 0, 0}});  // 34 the result panel
   panel.Fill(panel.Colour(kNavy));
-  panel.Frame(0, 0, 480, 320, 4, panel.Colour(kGold));
-  panel.Text(g, 320, 280, "今日運勢", panel.Colour(kGold));
+  panel.Frame(0, 0, 480, 320, 4, panel.Colour(kMinigameGold));
+  panel.Text(g, 320, 280, "今日運勢", panel.Colour(kMinigameGold));
   p.push_back(panel);
   const char* const kCategories[6] = {"戀愛運", "金錢運", "健康運", "工作運", "學業運", "人緣運"};
   for (const char* c : kCategories) p.push_back(Words(g, c, kWhite));  // 35-40
@@ -1072,7 +1072,7 @@ void WriteMaigo(Out& out, Shelf& shelf, Glyphs& g) {
     p.push_back(heart);
   }
   Canvas arrow(24, 20, {{0, 0, 0}});  // 21 the cursor over a child
-  arrow.Polygon({{0, 0}, {24, 0}, {12, 20}}, arrow.Colour(kGold));
+  arrow.Polygon({{0, 0}, {24, 0}, {12, 20}}, arrow.Colour(kMinigameGold));
   p.push_back(arrow);
   art.Pictures(300, p);
   for (int i = 0; i < 15; ++i) art.Show(300 + i, 300 + i, -30, -28);
@@ -1104,8 +1104,8 @@ void WriteShot(Out& out, Shelf& shelf, Glyphs& g) {
   front.push_back(curtain(64, 384));     // 0: objects 4 and 20 (left)
   Canvas counter(640, 64, {{0, 0, 0}});  // 1: object 5 (the counter)
   counter.Fill(counter.Colour({14, 8, 4}));
-  counter.Rect(0, 0, 640, 6, counter.Colour(kGold));
-  counter.Text(g, 24, 20, "射擊遊戲", counter.Colour(kGold));
+  counter.Rect(0, 0, 640, 6, counter.Colour(kMinigameGold));
+  counter.Text(g, 24, 20, "射擊遊戲", counter.Colour(kMinigameGold));
   front.push_back(counter);
   front.push_back(curtain(64, 384));     // 2: object 6 (right)
   Canvas valance(256, 24, {{0, 0, 0}});  // 3: objects 22, 23 (top)

@@ -26,7 +26,7 @@ constexpr double kPi = 3.14159265358979;
 
 constexpr int kUnitW = 40;
 constexpr int kUnitH = 52;
-constexpr SprRgb kSideColour[2] = {{6, 12, 28}, {26, 6, 6}};  // the player's blue, the enemy's red
+constexpr SprRgb kUnitSideColour[2] = {{6, 12, 28}, {26, 6, 6}};  // the player's blue, the enemy's red
 constexpr SprRgb kMetal{26, 27, 30};
 constexpr SprRgb kWood{14, 9, 4};
 constexpr SprRgb kDust{20, 18, 14};
@@ -52,7 +52,7 @@ struct Figure {
 };
 
 Figure FigureOf(int kind, int side) {
-  const SprRgb side_colour = kSideColour[side & 1];
+  const SprRgb side_colour = kUnitSideColour[side & 1];
   switch (kind) {
     case 0:  // the hero: a swordsman in his side's colour with a red cape
       return {{{20, 12, 4}, {31, 24, 19}, side_colour}, {24, 4, 6}, Weapon::kSword, false, true,

@@ -9,7 +9,7 @@ namespace testsupport {
 
 namespace {
 
-std::string Join(const std::string& plane, const std::string& command, const std::string& arg) {
+std::string PlaneLine(const std::string& plane, const std::string& command, const std::string& arg) {
   std::string line = plane + " " + command;
   if (!arg.empty()) line += " " + arg;
   return line;
@@ -26,35 +26,35 @@ std::string Number(double v) {
 MapTabWriter& MapTabWriter::File(const std::string& plane, const std::vector<std::string>& names) {
   std::string arg;
   for (const std::string& n : names) arg += (arg.empty() ? "" : " ") + n;
-  return Raw(Join(plane, "File:", arg));
+  return Raw(PlaneLine(plane, "File:", arg));
 }
 MapTabWriter& MapTabWriter::FrameInt(const std::string& plane, int frames) {
-  return Raw(Join(plane, "FrameInt:", std::to_string(frames)));
+  return Raw(PlaneLine(plane, "FrameInt:", std::to_string(frames)));
 }
 MapTabWriter& MapTabWriter::Scroll(const std::string& plane, double x, double y) {
-  return Raw(Join(plane, "Scroll:", Number(x) + " " + Number(y)));
+  return Raw(PlaneLine(plane, "Scroll:", Number(x) + " " + Number(y)));
 }
 MapTabWriter& MapTabWriter::Raster(const std::string& plane, int width, int height, int time_rad,
                                    int line_rad) {
-  return Raw(Join(plane, "Raster:",
+  return Raw(PlaneLine(plane, "Raster:",
                   "Width:" + std::to_string(width) + " Height:" + std::to_string(height) +
                       " TimeRad: " + std::to_string(time_rad) +
                       " LineRad: " + std::to_string(line_rad)));
 }
 MapTabWriter& MapTabWriter::Alpha(const std::string& plane, int level) {
-  return Raw(Join(plane, "Alpha:", std::to_string(level)));
+  return Raw(PlaneLine(plane, "Alpha:", std::to_string(level)));
 }
 MapTabWriter& MapTabWriter::AlphaMode(const std::string& plane, const std::string& mode) {
-  return Raw(Join(plane, "AlphaMode:", mode));
+  return Raw(PlaneLine(plane, "AlphaMode:", mode));
 }
 MapTabWriter& MapTabWriter::PrioFile(const std::string& plane, const std::string& name) {
-  return Raw(Join(plane, "PrioFile:", name));
+  return Raw(PlaneLine(plane, "PrioFile:", name));
 }
 MapTabWriter& MapTabWriter::NightMode(const std::string& plane) {
-  return Raw(Join(plane, "NightMode", ""));
+  return Raw(PlaneLine(plane, "NightMode", ""));
 }
 MapTabWriter& MapTabWriter::NoZako(const std::string& plane) {
-  return Raw(Join(plane, "NoZako", ""));
+  return Raw(PlaneLine(plane, "NoZako", ""));
 }
 MapTabWriter& MapTabWriter::Comment(const std::string& text) { return Raw("# " + text); }
 MapTabWriter& MapTabWriter::Raw(const std::string& line) {

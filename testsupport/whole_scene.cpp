@@ -32,13 +32,13 @@ namespace {
 
 constexpr uint8_t kOpClickwait = 0x03;
 constexpr uint8_t kOpChara = 0x1A;
-constexpr uint8_t kOpMusic = 0x21;
-constexpr uint8_t kOpPrint = 0x22;
-constexpr uint8_t kOpBgon = 0x28;
-constexpr uint8_t kOpFace = 0x2B;
+constexpr uint8_t kSceneOpMusic = 0x21;
+constexpr uint8_t kSceneOpPrint = 0x22;
+constexpr uint8_t kSceneOpBgon = 0x28;
+constexpr uint8_t kSceneOpFace = 0x2B;
 constexpr uint8_t kOpLips = 0x2E;
 constexpr uint8_t kOpMove = 0x2F;
-constexpr uint8_t kOpBg = 0x33;
+constexpr uint8_t kSceneOpBg = 0x33;
 constexpr uint8_t kOpGo = 0x35;
 
 constexpr uint32_t kRate = 22050;
@@ -56,12 +56,12 @@ ScriptWriter WholeSceneScript() {
   const ScriptLabel other = w.NewLabel();
   const ScriptLabel end_if = w.NewLabel();
   const ScriptLabel handler = w.NewLabel();
-  w.Command(kOpBg, {Lit(kWholeSceneBackground), Lit(0), Lit(0), Lit(0)});
-  w.Command(kOpBgon);
-  w.Command(kOpMusic, {Lit(1)});
+  w.Command(kSceneOpBg, {Lit(kWholeSceneBackground), Lit(0), Lit(0), Lit(0)});
+  w.Command(kSceneOpBgon);
+  w.Command(kSceneOpMusic, {Lit(1)});
   w.Command(kOpChara, {Lit(kWholeSceneChara), Lit(1), Lit(0), Lit(0)});
-  w.Command(kOpFace, {Lit(1)});
-  w.Command(kOpPrint, {Lit(kWholeSceneTalk)});
+  w.Command(kSceneOpFace, {Lit(1)});
+  w.Command(kSceneOpPrint, {Lit(kWholeSceneTalk)});
   w.Command(kOpLips, {Lit(kWholeSceneChoice), Lit(kWholeSceneChoiceLimit)});
   w.Assign(VarA(10), VarA(0));
   w.If(A(0), 0, Lit(1), second).Assign(VarA(11), Num(1));

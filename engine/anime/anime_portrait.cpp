@@ -15,9 +15,9 @@
 namespace {
 
 // Steps shared by the kinds.
-constexpr int32_t kStepStart = 0;
-constexpr int32_t kStepBegin = 1;
-constexpr int32_t kStepRun = 2;
+constexpr int32_t kPortraitStepStart = 0;
+constexpr int32_t kPortraitStepBegin = 1;
+constexpr int32_t kPortraitStepRun = 2;
 
 // Priorities of the entries: cells in front, the blink loop's cells at the back.
 constexpr int kCellPriority = 0;
@@ -172,11 +172,11 @@ AnimeHandle CDdrawAnime::CreateCellAnime(SurfaceId id, std::unique_ptr<AnimeCell
 void CDdrawAnime::StepCellAnime(AnimeRec* record, uint32_t now) {
   auto* block = static_cast<AnimeCellListBlock*>(record->param.get());
   switch (record->step) {
-    case kStepStart:
+    case kPortraitStepStart:
       block->last = now;
-      record->step = kStepBegin;
+      record->step = kPortraitStepBegin;
       return;
-    case kStepBegin: {
+    case kPortraitStepBegin: {
       if (now - block->last < (block->duration & ~kCellHoldRandom)) return;
       if ((block->duration & kCellHoldRandom) != 0 && random_.NextByte() > kHoldReleaseAtMost) {
         block->last = now;  // held for another duration
@@ -248,13 +248,13 @@ int CDdrawAnime::HideCellLoop(AnimeHandle handle) {
 void CDdrawAnime::StepCellLoop(AnimeRec* record, uint32_t now) {
   auto* block = static_cast<AnimeCellLoopBlock*>(record->param.get());
   switch (record->step) {
-    case kStepStart:
+    case kPortraitStepStart:
       if (random_.Next() < kLoopStartBelow) {
         block->last = now;
-        record->step = kStepBegin;
+        record->step = kPortraitStepBegin;
       }
       return;
-    case kStepBegin: {
+    case kPortraitStepBegin: {
       if (now - block->last < block->interval) return;
       if (block->position >= block->list.size()) block->position = 0;
       const uint32_t cell = block->list[block->position];
@@ -275,7 +275,7 @@ void CDdrawAnime::StepCellLoop(AnimeRec* record, uint32_t now) {
       block->position += 1;
       if (cell == 0) {
         block->position = 0;
-        record->step = kStepStart;
+        record->step = kPortraitStepStart;
       }
       ddraw_.SetUpdate(SURFACE_ALL_LAYERS, 1);
       block->last = now;
@@ -361,10 +361,10 @@ void CDdrawAnime::StepTalk(AnimeRec* record, uint32_t now) {
   const bool has_text = !record->data.empty() && record->data[0] != 0;
 
   switch (record->step) {
-    case kStepStart:
-      record->step = kStepBegin;
+    case kPortraitStepStart:
+      record->step = kPortraitStepBegin;
       return;
-    case kStepBegin:
+    case kPortraitStepBegin:
       if (block->mode == kTalkIdle) {
         move_to(block->base);
         return;
@@ -380,9 +380,9 @@ void CDdrawAnime::StepTalk(AnimeRec* record, uint32_t now) {
       // A new line starts with the mouth closed.
       move_to(block->base);
       block->text_position = 0;
-      record->step = kStepRun;
+      record->step = kPortraitStepRun;
       return;
-    case kStepRun:
+    case kPortraitStepRun:
       break;
     default:
       record->kind = kAnimeEnded;
@@ -391,7 +391,7 @@ void CDdrawAnime::StepTalk(AnimeRec* record, uint32_t now) {
 
   if (block->mode != kTalkRandom && block->mode != kTalkText) {
     block->text_position = -1;
-    record->step = kStepStart;
+    record->step = kPortraitStepStart;
     move_to(block->base);
     return;
   }
@@ -401,7 +401,7 @@ void CDdrawAnime::StepTalk(AnimeRec* record, uint32_t now) {
     if (voice == -1) {
       // The voice has ended: the mouth closes and waits for the next voice.
       block->text_position = -1;
-      record->step = kStepStart;
+      record->step = kPortraitStepStart;
       move_to(block->base);
       return;
     }
@@ -440,7 +440,7 @@ void CDdrawAnime::StepTalk(AnimeRec* record, uint32_t now) {
       } else {
         record->data.clear();
         block->text_position = -1;
-        record->step = kStepStart;
+        record->step = kPortraitStepStart;
       }
       for (const MouthLetter& m : kMouthLetters) {
         if (m.letter != letter) continue;
@@ -452,7 +452,7 @@ void CDdrawAnime::StepTalk(AnimeRec* record, uint32_t now) {
     const uint32_t chosen = block->base + offset;
     const bool repeated = chosen == cell;
     cell = chosen;
-    if (repeated || record->step != kStepRun || block->interval == 0) break;
+    if (repeated || record->step != kPortraitStepRun || block->interval == 0) break;
   }
   move_to(cell);
 }

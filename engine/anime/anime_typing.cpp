@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr int32_t kStepStart = 0;
-constexpr int32_t kStepBegin = 1;
-constexpr int32_t kStepRun = 2;
+constexpr int32_t kTypingStepStart = 0;
+constexpr int32_t kTypingStepBegin = 1;
+constexpr int32_t kTypingStepRun = 2;
 
 // With a mouth text the message keeps pace with the mouth: one character per 100 ms.
 constexpr uint32_t kMouthInterval = 100;
@@ -120,15 +120,15 @@ int CDdrawAnime::TypeMessageChar(AnimeMessageBlock& block, std::span<const uint8
 void CDdrawAnime::StepMessage(AnimeRec* record, uint32_t now) {
   auto* block = static_cast<AnimeMessageBlock*>(record->param.get());
   switch (record->step) {
-    case kStepStart:
-      record->step = kStepBegin;
+    case kTypingStepStart:
+      record->step = kTypingStepBegin;
       return;
-    case kStepBegin:
+    case kTypingStepBegin:
       if (HasMouthText(*block, record->data)) block->interval = kMouthInterval;
       block->last = now;
-      record->step = kStepRun;
+      record->step = kTypingStepRun;
       return;
-    case kStepRun:
+    case kTypingStepRun:
       // A late frame types every character that is due.
       while (now - block->last > block->interval) {
         block->last += block->interval;

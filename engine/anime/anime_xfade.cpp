@@ -15,9 +15,9 @@ constexpr int32_t kAlpha = 1;
 constexpr int32_t kPhaseCount = 16;
 
 // Steps of the animation.
-constexpr int32_t kStepStart = 0;
-constexpr int32_t kStepBegin = 1;
-constexpr int32_t kStepRun = 2;
+constexpr int32_t kXfadeStepStart = 0;
+constexpr int32_t kXfadeStepBegin = 1;
+constexpr int32_t kXfadeStepRun = 2;
 constexpr int32_t kStepEnd = 3;
 
 }  // namespace
@@ -71,15 +71,15 @@ AnimeHandle CDdrawAnime::CreateXfade(SurfaceId layer, uint32_t phase_time, int l
 void CDdrawAnime::StepXfade(AnimeRec* record, uint32_t now) {
   auto& block = static_cast<AnimeXfadeBlock&>(*record->param);
   switch (record->step) {
-    case kStepStart:
-      record->step = kStepBegin;
+    case kXfadeStepStart:
+      record->step = kXfadeStepBegin;
       return;
-    case kStepBegin:
+    case kXfadeStepBegin:
       block.phase = 0;
       block.last = now;
-      record->step = kStepRun;
+      record->step = kXfadeStepRun;
       return;
-    case kStepRun:
+    case kXfadeStepRun:
       break;
     default:
       block.holds_position = false;

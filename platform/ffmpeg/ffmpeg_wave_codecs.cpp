@@ -55,7 +55,7 @@ bool ReferenceIma(AVCodecID codec, const WaveFormatEx& source) {
 }
 
 // Added to the level of every message a codec context logs: errors become debug messages.
-constexpr int kQuietLogOffset = AV_LOG_DEBUG - AV_LOG_ERROR;
+constexpr int kQuietCodecLogOffset = AV_LOG_DEBUG - AV_LOG_ERROR;
 
 // The channel counts and rates the PCM side can take: those of a 16-bit sound buffer.
 bool PcmShapeOk(uint16_t channels, uint32_t rate) {
@@ -164,7 +164,7 @@ class FfmpegStream final : public CodecStream {
     if (ctx_ == nullptr || frame_ == nullptr || packet_ == nullptr) return false;
     // The decoder's complaints (a partial block's unusable tail, a damaged frame) are answered
     // through the conversion's result; they go to FFmpeg's debug level, not to the console.
-    ctx_->log_level_offset = kQuietLogOffset;
+    ctx_->log_level_offset = kQuietCodecLogOffset;
     ctx_->sample_rate = static_cast<int>(source_.samples_per_sec);
     av_.av_channel_layout_default(&ctx_->ch_layout, source_.channels);
     ctx_->block_align = source_.block_align;
@@ -580,7 +580,7 @@ bool EncodeWave(uint16_t format_tag, uint16_t channels, uint32_t samples_per_sec
   AVPacket* packet = av.av_packet_alloc();
   bool ok = ctx != nullptr && frame != nullptr && packet != nullptr;
   if (ok) {
-    ctx->log_level_offset = kQuietLogOffset;
+    ctx->log_level_offset = kQuietCodecLogOffset;
     ctx->sample_rate = static_cast<int>(samples_per_sec);
     av.av_channel_layout_default(&ctx->ch_layout, channels);
     ctx->sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;

@@ -15,14 +15,14 @@ namespace platform::ffmpeg {
 
 namespace {
 
-constexpr int kQuietLogOffset = AV_LOG_DEBUG - AV_LOG_ERROR;
+constexpr int kQuietTestLogOffset = AV_LOG_DEBUG - AV_LOG_ERROR;
 constexpr int kMp2FrameSamples = 1152;
 
 // The process's FFmpeg. WriteTestMovie and ConvertMoviePictures make sure it loaded before anything
 // here calls it.
 const FfmpegFunctions& Av() { return *SystemFfmpeg().Functions(); }
 
-std::string AvError(int code) {
+std::string ErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   Av().av_strerror(code, text, sizeof text);
   return text;
@@ -105,7 +105,7 @@ bool WritePacket(Writer& w, AVPacket* packet, AVRational from, AVStream* stream,
   packet->stream_index = stream->index;
   const int ret = Av().av_interleaved_write_frame(w.output, packet);
   if (ret < 0) {
-    *error = "writing a packet failed: " + AvError(ret);
+    *error = "writing a packet failed: " + ErrorText(ret);
     return false;
   }
   return true;
@@ -116,7 +116,7 @@ bool DrainVideo(Writer& w, std::string* error) {
     const int ret = Av().avcodec_receive_packet(w.video, w.packet);
     if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
     if (ret < 0) {
-      *error = "the MPEG video encoder failed: " + AvError(ret);
+      *error = "the MPEG video encoder failed: " + ErrorText(ret);
       return false;
     }
     if (w.tail_from >= 0 && w.packet->pts >= w.tail_from) {
@@ -152,7 +152,7 @@ bool SetUpVideo(Writer& w, const TestMovieOptions& shape, std::string* error) {
   }
   w.video = Av().avcodec_alloc_context3(codec);
   if (w.video == nullptr) return false;
-  w.video->log_level_offset = kQuietLogOffset;
+  w.video->log_level_offset = kQuietTestLogOffset;
   w.video->width = shape.width;
   w.video->height = shape.height;
   w.video->time_base = AVRational{1, shape.fps};
@@ -169,7 +169,7 @@ bool SetUpVideo(Writer& w, const TestMovieOptions& shape, std::string* error) {
   if (w.output->oformat->flags & AVFMT_GLOBALHEADER) w.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   int ret = Av().avcodec_open2(w.video, codec, nullptr);
   if (ret < 0) {
-    *error = "cannot open the MPEG video encoder: " + AvError(ret);
+    *error = "cannot open the MPEG video encoder: " + ErrorText(ret);
     return false;
   }
   w.video_stream = Av().avformat_new_stream(w.output, nullptr);
@@ -216,7 +216,7 @@ bool EncodePicture(Writer& w, const TestMovieOptions& shape, int n, std::string*
   w.frame->pts = n;
   const int ret = Av().avcodec_send_frame(w.video, w.frame);
   if (ret < 0) {
-    *error = "the MPEG video encoder refused a picture: " + AvError(ret);
+    *error = "the MPEG video encoder refused a picture: " + ErrorText(ret);
     return false;
   }
   return DrainVideo(w, error);
@@ -289,13 +289,13 @@ bool WriteTestMovie(const std::string& path, const TestMovieOptions& shape, std:
   }
   ret = Av().avio_open(&w.output->pb, path.c_str(), AVIO_FLAG_WRITE);
   if (ret < 0) {
-    *why = "cannot write " + path + ": " + AvError(ret);
+    *why = "cannot write " + path + ": " + ErrorText(ret);
     return false;
   }
   w.opened = true;
   ret = Av().avformat_write_header(w.output, nullptr);
   if (ret < 0) {
-    *why = "cannot write the stream header: " + AvError(ret);
+    *why = "cannot write the stream header: " + ErrorText(ret);
     return false;
   }
   w.packet = Av().av_packet_alloc();
@@ -330,7 +330,7 @@ bool WriteTestMovie(const std::string& path, const TestMovieOptions& shape, std:
   if (!write_sound_until(1e9)) return false;
   ret = Av().av_write_trailer(w.output);
   if (ret < 0) {
-    *why = "cannot finish the file: " + AvError(ret);
+    *why = "cannot finish the file: " + ErrorText(ret);
     return false;
   }
   return true;
@@ -400,7 +400,7 @@ bool ConvertMoviePictures(const std::string& path, PixelLayout layout, Converted
     *why = "cannot set up the decoder";
     return false;
   }
-  r.video->log_level_offset = kQuietLogOffset;
+  r.video->log_level_offset = kQuietTestLogOffset;
   r.video->thread_count = 1;
   if (Av().avcodec_open2(r.video, codec, nullptr) < 0) {
     *why = "cannot open the decoder";

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint32_t kSceneFadeTime = 62;
+constexpr uint32_t kEndsFadeTime = 62;
 constexpr int kStageFadeMs = 3968;
 constexpr int kSilenceFrames = 60;
 
@@ -60,7 +60,7 @@ void ClearForEnd(CTamvikMacro& macro, bool minigame) {
   TamvikFunc::ClearMessageText();
   TamvikFunc::CloseMessageWindow();
   TamvikFunc::ReleaseScreenShade();
-  TamvikFunc::StartCrossFade(SURFACE_TEXT, kSceneFadeTime);
+  TamvikFunc::StartCrossFade(SURFACE_TEXT, kEndsFadeTime);
 }
 
 // Steps 1-3 of FIGHT and MINIGAME: the fade, then silencing. True once step 4 is reached.
@@ -129,7 +129,7 @@ void CTamvikMacro::CloseScenePicture() {
   ReleaseItemPicture();
   item_shown = 0;
   TamvikFunc::ReleaseScreenShade();
-  TamvikFunc::StartCrossFade(SURFACE_TEXT, kSceneFadeTime);
+  TamvikFunc::StartCrossFade(SURFACE_TEXT, kEndsFadeTime);
 }
 
 void CTamvikMacro::ReleaseItemPicture() {
@@ -173,7 +173,7 @@ void DecodeMacroend(GameTaskRec* task) {
       CTamvikIcon::ReleaseIcon();
       CTamvikMap::FreeMapAnm();
       CTamvikMacro::ReleaseSceneBgAnime();
-      TamvikFunc::StartCrossFade(SURFACE_TEXT, kSceneFadeTime);
+      TamvikFunc::StartCrossFade(SURFACE_TEXT, kEndsFadeTime);
       step.GoTo(1);
       break;
     }

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint32_t kSceneFadeTime = 62;
+constexpr uint32_t kEyecatchFadeTime = 62;
 constexpr uint32_t kWindowFadeTime = 31;
 
 void HideScenePictureLayers() {
@@ -52,7 +52,7 @@ void DecodeEyecatch(GameTaskRec* task) {
       macro.backgrounds_shown = 0;
       HideScenePictureLayers();
       TamvikFunc::ReleaseScreenShade();
-      TamvikFunc::StartCrossFade(SURFACE_TEXT, kSceneFadeTime);
+      TamvikFunc::StartCrossFade(SURFACE_TEXT, kEyecatchFadeTime);
       step.GoTo(1);
       return;
     }
@@ -86,7 +86,7 @@ void DecodeEyecatch(GameTaskRec* task) {
       Game().macro.depth1 = 0;
       Game().macro.depth2 = 0;
       ddraw.CaptureLayers(SURFACE_TEXT, SURFACE_XFADE);
-      TamvikFunc::StartCrossFade(SURFACE_TEXT, kSceneFadeTime);
+      TamvikFunc::StartCrossFade(SURFACE_TEXT, kEyecatchFadeTime);
       step.GoTo(10);
       return;
     case 10: {
@@ -107,7 +107,7 @@ void DecodeEyecatch(GameTaskRec* task) {
       const AdvState& adv = *GetAdvState();
       TamvikFunc::LoadWallPicture(adv.sceneCode(), adv.wallPicture());
       CTamvikMacro::LoadSceneBgAnime();
-      TamvikFunc::StartCrossFade(SURFACE_TEXT, kSceneFadeTime);
+      TamvikFunc::StartCrossFade(SURFACE_TEXT, kEyecatchFadeTime);
       step.GoTo(12);
       return;
     }

@@ -50,7 +50,7 @@ enum PrintStep : uint8_t {
 };
 
 constexpr SurfaceId kItemSurface = SURFACE_TEXT;
-constexpr int kItemPriority = 8;
+constexpr int kPrintItemPriority = 8;
 
 const char* Text(const uint8_t* text) { return reinterpret_cast<const char*>(text); }
 
@@ -272,7 +272,7 @@ void DecodePrint(GameTaskRec* task) {
       if (macro.item_entry != nullptr) spr.DeleteBuffer(&macro.item_entry);
       if (macro.item_sprite != nullptr) {
         macro.item_entry = spr.SetBuffer("Buffered", macro.item_sprite, 0, 0, kItemSurface, 1,
-                                         kItemPriority);
+                                         kPrintItemPriority);
       }
       if (step.work().item >= 200) {
         Ctx().ddraw.SetUpdate(kItemSurface, 1);

@@ -49,7 +49,7 @@ constexpr std::array<SurfaceId, 2> kToneLayers = {SURFACE_BG, SURFACE_FG};
 
 CTamvikMacro& Macro() { return Scene().macro; }
 
-void Finish(GameTaskRec* task) {
+void FinishSubCommand(GameTaskRec* task) {
   EndCommand(task);
   Macro().continue_flag = 1;
 }
@@ -68,7 +68,7 @@ void EndTimer() {
   }
 }
 // The common head: a task whose owner is gone ends at once; otherwise decoding is held.
-bool Enter(StepTask<SpecialWork>& step, GameTaskRec* task) {
+bool EnterSubCommand(StepTask<SpecialWork>& step, GameTaskRec* task) {
   if (step.OwnerGone()) {
     EndTimer();  // the interpreter's timer, which a slide or NoWaitPrint may hold
     EndCommand(task);
@@ -194,10 +194,10 @@ uint16_t ClampTone(uint16_t tone) { return std::min<uint16_t>(tone, 100); }
 
 void DecodeBgtone(GameTaskRec* task) {
   StepTask<SpecialWork> step(Ctx().game_task, task);
-  if (!Enter(step, task)) return;
+  if (!EnterSubCommand(step, task)) return;
   if (step.step() != 0) {
     EndTimer();
-    Finish(task);
+    FinishSubCommand(task);
     return;
   }
   const int plane = GetMacroA(0) != 0 ? 1 : 0;
@@ -214,7 +214,7 @@ void DecodeBgtone(GameTaskRec* task) {
     DebugPrint("DecodeBgTone There is other swapsurface\n");
     if (layer_tone == 100) {
       EndTimer();
-      Finish(task);
+      FinishSubCommand(task);
       return;
     }
     ReleaseToneSurface(plane);
@@ -230,7 +230,7 @@ void DecodeBgtone(GameTaskRec* task) {
 
 void DecodeBgFadetone(GameTaskRec* task) {
   StepTask<SpecialWork> step(Ctx().game_task, task);
-  if (!Enter(step, task)) return;
+  if (!EnterSubCommand(step, task)) return;
   CDdrawFunc& ddraw = Ctx().ddraw;
   const uint16_t bg = GetMacroA(0);
   const uint16_t from = ClampTone(GetMacroA(1));
@@ -241,7 +241,7 @@ void DecodeBgFadetone(GameTaskRec* task) {
     case 0: {
       DebugPrint("BgFadeTone bg=%d tone=%d->%d speed=%d\n", bg, from, to, speed);
       if (to == from || bg >= 4) {
-        Finish(task);
+        FinishSubCommand(task);
         return;
       }
       ddraw.ClearSurface(SURFACE_XFADE, 1);
@@ -250,7 +250,7 @@ void DecodeBgFadetone(GameTaskRec* task) {
         ddraw.CaptureLayer(kToneLayers[static_cast<size_t>(plane)], SURFACE_XFADE, 1);
         if (!HoldToneSurface(plane)) {
           DebugPrint("BgFadeTone CreateUserSurface Failed\n");
-          Finish(task);
+          FinishSubCommand(task);
           return;
         }
         DrawTone(plane, to);
@@ -274,7 +274,7 @@ void DecodeBgFadetone(GameTaskRec* task) {
         if (LayerRec* rec = ddraw.GetLayer(kToneLayers[static_cast<size_t>(plane)])) rec->tone = to;
       }
       if (to < 100) {
-        Finish(task);
+        FinishSubCommand(task);
         return;
       }
       step.GoTo(2);
@@ -283,7 +283,7 @@ void DecodeBgFadetone(GameTaskRec* task) {
       for (int plane = 0; plane < 2; ++plane) {
         if (selected(plane)) ReleaseToneSurface(plane);
       }
-      Finish(task);
+      FinishSubCommand(task);
       return;
   }
 }
@@ -294,7 +294,7 @@ namespace {
 
 void FadeTask(GameTaskRec* task, bool out, int type) {
   StepTask<SpecialWork> step(Ctx().game_task, task);
-  if (!Enter(step, task)) return;
+  if (!EnterSubCommand(step, task)) return;
   switch (step.step()) {
     case 0:
       Macro().faded_out = out ? 1 : 0;
@@ -306,7 +306,7 @@ void FadeTask(GameTaskRec* task, bool out, int type) {
       step.GoTo(2);
       return;
     default:
-      Finish(task);
+      FinishSubCommand(task);
       return;
   }
 }
@@ -340,7 +340,7 @@ void SlideTask(GameTaskRec* task, bool horizontal) {
     // +amplitude after step 1's move, at -amplitude otherwise).
     MoveViews(horizontal, step.step() == 2 ? -amplitude : amplitude);
   }
-  if (!Enter(step, task)) return;
+  if (!EnterSubCommand(step, task)) return;
   const int32_t interval = GetMacroA(1) & 255;
   const int swings = GetMacroA(2) & 255;
   SpecialWork& work = step.work();
@@ -368,7 +368,7 @@ void SlideTask(GameTaskRec* task, bool horizontal) {
       return;
     default:
       MoveViews(horizontal, amplitude);
-      Finish(task);
+      FinishSubCommand(task);
       return;
   }
 }
@@ -384,7 +384,7 @@ void NoWaitPrint(GameTaskRec* task) {
   StepTask<SpecialWork> step(Ctx().game_task, task);
   // The scene is going after the message started: it and its voice go with it.
   if (step.OwnerGone() && step.step() >= 2) EndMessageForStop();
-  if (!Enter(step, task)) return;
+  if (!EnterSubCommand(step, task)) return;
   CTamvikMacro& macro = Macro();
   AdvState& adv = *GetAdvState();
   CDsoundFunc& sound = Ctx().dsound;
@@ -400,7 +400,7 @@ void NoWaitPrint(GameTaskRec* task) {
         // Left waiting, the scene would stop for good: the message is passed over.
         DebugPrint("MessageData not Found!:0x%x %d\n", adv.sceneCode(), id);
         adv.setMessageWait(0);
-        Finish(task);
+        FinishSubCommand(task);
         return;
       }
       const char* lip = reinterpret_cast<const char*>(message.lip);
@@ -444,7 +444,7 @@ void NoWaitPrint(GameTaskRec* task) {
     default:
       TamvikFunc::StopNcTalk();
       TamvikFunc::ClearMessageText();
-      Finish(task);
+      FinishSubCommand(task);
       return;
   }
 }
@@ -484,7 +484,7 @@ void HideScenePicture(CTamvikMacro& macro) {
 
 void OM_TestMode(GameTaskRec* task) {
   StepTask<SpecialWork> step(Ctx().game_task, task);
-  if (!Enter(step, task)) return;
+  if (!EnterSubCommand(step, task)) return;
   CTamvikMacro& macro = Macro();
   CDdrawFunc& ddraw = Ctx().ddraw;
   GameSequences& sequences = Game().sequences;
@@ -546,14 +546,14 @@ void OM_TestMode(GameTaskRec* task) {
       step.GoTo(13);
       return;
     default:
-      Finish(task);
+      FinishSubCommand(task);
       return;
   }
 }
 
 void OM_WallChange(GameTaskRec* task) {
   StepTask<SpecialWork> step(Ctx().game_task, task);
-  if (!Enter(step, task)) return;
+  if (!EnterSubCommand(step, task)) return;
   switch (step.step()) {
     case 0:
       StartFade(0, 256, 59, 0);
@@ -581,7 +581,7 @@ void OM_WallChange(GameTaskRec* task) {
       step.GoTo(4);
       return;
     default:
-      Finish(task);
+      FinishSubCommand(task);
       return;
   }
 }
@@ -604,7 +604,7 @@ const char* HighCgPictureName(int n) {
 
 void OM_HighCg(GameTaskRec* task) {
   StepTask<SpecialWork> step(Ctx().game_task, task);
-  if (!Enter(step, task)) return;
+  if (!EnterSubCommand(step, task)) return;
   CTamvikMacro& macro = Macro();
   switch (step.step()) {
     case 0:
@@ -664,7 +664,7 @@ void OM_HighCg(GameTaskRec* task) {
       step.GoTo(13);
       return;
     default:
-      Finish(task);
+      FinishSubCommand(task);
       return;
   }
 }
@@ -736,7 +736,7 @@ void DecodeLineScroll(GameTaskRec* task) {
       step.GoTo(7);
       return;
     default:
-      Finish(task);
+      FinishSubCommand(task);
       return;
   }
 }
@@ -752,7 +752,7 @@ void DecodeFadeControl(GameTaskRec* task) {
       if (step.work().stop == 1) step.Next();
       return;
     default:
-      Finish(task);
+      FinishSubCommand(task);
       return;
   }
 }

@@ -24,12 +24,12 @@
 
 namespace {
 
-constexpr const char* kWindowDirectory = "tamvik1\\system\\window\\";
-constexpr const char* kSprExtension = ".spr";
+constexpr const char* kLipsWindowDirectory = "tamvik1\\system\\window\\";
+constexpr const char* kLipsSprExtension = ".spr";
 constexpr const char* kBarPicture = "LipsCur";
 constexpr const char* kSeDirectory = "tamvik1\\system\\SE\\";
 
-constexpr ColorRef kWindowColor = 0xFFFFFF;
+constexpr ColorRef kLipsWindowColor = 0xFFFFFF;
 constexpr ColorRef kTimeoutColor = 0xC0C0FF;
 constexpr ColorRef kGaugeColor = 0x0000FF;
 constexpr BlendWord kBarAlpha = 127;
@@ -46,7 +46,7 @@ constexpr int kSteamY = 24;
 constexpr int kSteamRightX = 640;
 constexpr uint32_t kMirror = 16;
 // The window opens and closes by 12 percent per 33 ms.
-constexpr int kOpenStep = 12;
+constexpr int kLipsOpenStep = 12;
 constexpr uint32_t kOpenMs = 33;
 constexpr int kOpenPercentMode = 1;
 constexpr int kBlinkFrames = 6;
@@ -80,10 +80,10 @@ constexpr SeBand kSeBands[] = {{1200, 8}, {600, 7}, {420, 6}, {360, 5}, {241, -1
                                {201, 4},  {181, 3}, {151, 2}, {121, 1}, {0, 0}};
 
 std::string PictureName(const char* name) {
-  return std::string(kWindowDirectory) + name + kSprExtension;
+  return std::string(kLipsWindowDirectory) + name + kLipsSprExtension;
 }
 
-CTamvikSpr& Units() { return Scene().tamvik_spr; }
+CTamvikSpr& LipsUnits() { return Scene().tamvik_spr; }
 
 }  // namespace
 
@@ -223,7 +223,7 @@ void CTamvikLips::EndLips() {
 
 void CTamvikLips::ClearLeftovers() {
   EngineContext& ctx = Ctx();
-  CTamvikSpr& units = Units();
+  CTamvikSpr& units = LipsUnits();
   units.ReleaseAnm(&needle_);
   units.ReleaseAnm(&steam_left_);
   units.ReleaseAnm(&steam_right_);
@@ -245,7 +245,7 @@ int CTamvikLips::OpenChoiceWindow(int mode, int style) {
   EngineContext& ctx = Ctx();
   const Layout& layout = LayoutOf(mode);
   window_ = ctx.ddraw_window.Create(SURFACE_TEXT, layout.frame, layout.inner, layout.text,
-                                    kWindowColor, style);
+                                    kLipsWindowColor, style);
   if (window_ == nullptr) {
     DebugPrint("CTamvikLips::OpenChoiceWindow: the window cannot be made\n");
     return 0;
@@ -454,17 +454,17 @@ int32_t CTamvikLips::TimerFrames() const {
 }
 
 void CTamvikLips::PlayNeedle(uint32_t animation) {
-  Units().ReleaseAnm(&needle_);
+  LipsUnits().ReleaseAnm(&needle_);
   if (needle_file_ != nullptr) {
-    needle_ = Units().PlayAnmLoopFlag(needle_file_, animation, kNeedleX, kNeedleY, 1,
+    needle_ = LipsUnits().PlayAnmLoopFlag(needle_file_, animation, kNeedleX, kNeedleY, 1,
                                       SURFACE_TEXT, 1);
   }
 }
 
 void CTamvikLips::StartClose() {
   CDdrawAnime& anime = Ctx().anime;
-  Units().ReleaseAnm(&needle_);
-  open_anime_ = anime.CreateWindowAnime(window_, 100, 0, kOpenStep, 100, 0, kOpenStep,
+  LipsUnits().ReleaseAnm(&needle_);
+  open_anime_ = anime.CreateWindowAnime(window_, 100, 0, kLipsOpenStep, 100, 0, kLipsOpenStep,
                                         kOpenPercentMode, kOpenMs);
   anime.SetAutoClear(&open_anime_);
 }
@@ -492,8 +492,8 @@ void CTamvikLips::Lips(GameTaskRec* record) {
       work.current = 0;
       work.elapsed = 0;
       PlaySystemSe(kSeOpen);
-      lips.open_anime_ = ctx.anime.CreateWindowAnime(lips.window_, 0, 100, kOpenStep, 0, 100,
-                                                     kOpenStep, kOpenPercentMode, kOpenMs);
+      lips.open_anime_ = ctx.anime.CreateWindowAnime(lips.window_, 0, 100, kLipsOpenStep, 0, 100,
+                                                     kLipsOpenStep, kOpenPercentMode, kOpenMs);
       ctx.anime.SetAutoClear(&lips.open_anime_);
       task.GoTo(work.mode == 0 ? 2 : 9);
       break;
@@ -528,7 +528,7 @@ void CTamvikLips::Lips(GameTaskRec* record) {
       lips.PlayNeedle(1);
       lips.RestartTimer();
       PlaySystemSe(kSeTimeout);
-      CTamvikSpr& units = Units();
+      CTamvikSpr& units = LipsUnits();
       units.ReleaseAnm(&lips.steam_left_);
       units.ReleaseAnm(&lips.steam_right_);
       if (lips.steam_file_ != nullptr) {
@@ -545,7 +545,7 @@ void CTamvikLips::Lips(GameTaskRec* record) {
       break;
     }
     case 7: {
-      CTamvikSpr& units = Units();
+      CTamvikSpr& units = LipsUnits();
       SpxAnimeKind* kind = units.spx();
       const auto ended = [kind](AnimeHandle handle) {
         return kind == nullptr || kind->IsEnd(handle) != 0;

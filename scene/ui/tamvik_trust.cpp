@@ -79,9 +79,9 @@ constexpr std::array<const char*, 3> kLabels{"攻", "防", "移"};
 constexpr char kPlus[] = "\x81\x7B";
 constexpr char kSpace[] = "\x81\x40";
 
-constexpr int kTurnStep = 11;
+constexpr int kTrustTurnStep = 11;
 constexpr uint32_t kTurnInterval = 16;
-constexpr uint32_t kSlideInterval = 33;
+constexpr uint32_t kTrustSlideInterval = 33;
 constexpr int kSlideAmount = 40;
 constexpr int32_t kPageFrames = 120;
 constexpr int32_t kPageSwitchFrames = 31;
@@ -332,7 +332,7 @@ void CTamvikTrust::StepPanel(int i) {
         panel.phase = 1;
         if ((i % 2) != 0) PlaySystemSe(kTurnSound);
         flips_[i] =
-            anime.CreateSpriteAnime(face_sprites_[i], 0, 0, 0, 0, 90, kTurnStep, 2, kTurnInterval);
+            anime.CreateSpriteAnime(face_sprites_[i], 0, 0, 0, 0, 90, kTrustTurnStep, 2, kTurnInterval);
         anime.SetAutoClear(&flips_[i]);
         panel.current_marker = panel.marker_a;
       }
@@ -344,7 +344,7 @@ void CTamvikTrust::StepPanel(int i) {
       if (panel.current_marker == panel.marker_a) {
         panel.face_mode = panel.next_face_mode;
         flips_[i] =
-            anime.CreateSpriteAnime(face_sprites_[i], 0, 0, 0, 90, 0, kTurnStep, 2, kTurnInterval);
+            anime.CreateSpriteAnime(face_sprites_[i], 0, 0, 0, 90, 0, kTrustTurnStep, 2, kTurnInterval);
         anime.SetAutoClear(&flips_[i]);
         panel.current_marker = panel.marker_b;
       } else {
@@ -446,7 +446,7 @@ void CTamvikTrust::Step(GameTaskRec* record) {
       for (int i = 0; i < kPanels; ++i) {
         slides_[i] = anime.CreateWindowAnime(windows_[i], panels_[i].slide_x, HomeX(i),
                                              kSlideAmount, panels_[i].y, panels_[i].y, 0, 0,
-                                             kSlideInterval);
+                                             kTrustSlideInterval);
         anime.SetAutoClear(&slides_[i]);
       }
       task.GoTo(12);
@@ -526,7 +526,7 @@ void CTamvikTrust::Step(GameTaskRec* record) {
           continue;
         }
         slides_[i] = anime.CreateWindowAnime(windows_[i], HomeX(i), panel.slide_x, kSlideAmount,
-                                             panel.y, panel.y, 0, 0, kSlideInterval);
+                                             panel.y, panel.y, 0, 0, kTrustSlideInterval);
         anime.SetAutoClear(&slides_[i]);
         panel.slide_started = 1;
       }

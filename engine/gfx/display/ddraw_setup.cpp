@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kErrorCaption = "ERROR";
 
-bool IsLayerId(SurfaceId id) { return id >= SURFACE_ROOT && id <= SURFACE_TEXT; }
+bool IsLayerSurface(SurfaceId id) { return id >= SURFACE_ROOT && id <= SURFACE_TEXT; }
 bool ValidUserNumber(UserSurface n) { return n >= 0 && n < kUserSurfaceCount; }
 
 }  // namespace
@@ -198,7 +198,7 @@ Surface* CDdrawFunc::GetUserSurface(UserSurface number) const {
 }
 
 int CDdrawFunc::AttachUserSurface(SurfaceId layer_id, UserSurface number) {
-  if (!IsLayerId(layer_id) || !ValidUserNumber(number)) return 0;
+  if (!IsLayerSurface(layer_id) || !ValidUserNumber(number)) return 0;
   Surface*& layer = surfaces_[static_cast<size_t>(layer_id)];
   Surface*& user = user_surfaces_[static_cast<size_t>(number)];
   if (layer == nullptr || user == nullptr) return 0;

@@ -16,7 +16,7 @@ using platform::Surface;
 
 namespace {
 
-constexpr int64_t kOne = 0x10000;
+constexpr int64_t kZoomUnit = 0x10000;
 
 // The source indices i * size / whole for i = first, first + 1, ... (first >= 0, size and whole
 // > 0), each the exact quotient, kept as quotient and remainder so that a step adds instead of
@@ -342,10 +342,10 @@ int CDdrawSpr::PutSpriteEx(SprRec* sprite, int x, int y, Surface* destination, i
   const int64_t dh = int64_t{sprite->rect.bottom} - sprite->rect.top;
   // The zoomed picture's edges about the centre, each rounded outward to a whole pixel (C++
   // division truncates toward zero, as the rounding needs).
-  const int64_t left = (-int64_t{center_x} * zoom_x - (kOne - 1)) / kOne;
-  const int64_t right = ((dw - center_x) * zoom_x + (kOne - 1)) / kOne;
-  const int64_t top = (-int64_t{center_y} * zoom_y - (kOne - 1)) / kOne;
-  const int64_t bottom = ((dh - center_y) * zoom_y + (kOne - 1)) / kOne;
+  const int64_t left = (-int64_t{center_x} * zoom_x - (kZoomUnit - 1)) / kZoomUnit;
+  const int64_t right = ((dw - center_x) * zoom_x + (kZoomUnit - 1)) / kZoomUnit;
+  const int64_t top = (-int64_t{center_y} * zoom_y - (kZoomUnit - 1)) / kZoomUnit;
+  const int64_t bottom = ((dh - center_y) * zoom_y + (kZoomUnit - 1)) / kZoomUnit;
   const int64_t l = sprite->rect.left + left + x;
   const int64_t t = sprite->rect.top + top + y;
   const int64_t r = sprite->rect.left + right + x;

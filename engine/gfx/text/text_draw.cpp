@@ -57,10 +57,10 @@ int Level(const uint8_t* row, int column) {
 
 // The part of a glyph cell (width x 24, placed at x, y) that lies inside a width x height picture:
 // columns [c0, c1) and rows [r0, r1). Empty when c0 >= c1 or r0 >= r1.
-struct Span {
+struct CellSpan {
   int c0, c1, r0, r1;
   bool Empty() const { return c0 >= c1 || r0 >= r1; }
-  void Intersect(const Span& o) {
+  void Intersect(const CellSpan& o) {
     c0 = std::max(c0, o.c0);
     c1 = std::min(c1, o.c1);
     r0 = std::max(r0, o.r0);
@@ -68,11 +68,11 @@ struct Span {
   }
 };
 
-Span CellInside(int cell_width, int x, int y, const SurfaceDesc& pic) {
+CellSpan CellInside(int cell_width, int x, int y, const SurfaceDesc& pic) {
   auto clamp = [](int64_t v, int lo, int hi) {
     return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, lo), hi));
   };
-  Span s;
+  CellSpan s;
   s.c0 = clamp(-static_cast<int64_t>(x), 0, cell_width);
   s.c1 = clamp(static_cast<int64_t>(pic.width) - x, 0, cell_width);
   s.r0 = clamp(-static_cast<int64_t>(y), 0, kCellHeight);
@@ -80,7 +80,7 @@ Span CellInside(int cell_width, int x, int y, const SurfaceDesc& pic) {
   return s;
 }
 
-uint16_t* PixelAt(const SurfaceDesc& pic, int64_t x, int64_t y) {
+uint16_t* DescPixelAt(const SurfaceDesc& pic, int64_t x, int64_t y) {
   return reinterpret_cast<uint16_t*>(pic.bits + y * pic.pitch + 2 * x);
 }
 
@@ -92,7 +92,7 @@ void BlendCellOverBackground(const uint8_t* glyph, int cell_width, int x, int y,
                              const SurfaceDesc& dst, const SurfaceDesc& bg, uint16_t colour) {
   constexpr platform::PixelFormat kFormat = platform::FormatOf(kLayout);
   if (!CDdrawText::DescUsable(dst) || !CDdrawText::DescUsable(bg)) return;
-  Span span = CellInside(cell_width, x, y, dst);
+  CellSpan span = CellInside(cell_width, x, y, dst);
   span.Intersect(CellInside(cell_width, bx, by, bg));
   if (span.Empty()) return;
 
@@ -104,9 +104,9 @@ void BlendCellOverBackground(const uint8_t* glyph, int cell_width, int x, int y,
   const int row_bytes = cell_width / 2;
   for (int r = span.r0; r < span.r1; ++r) {
     const uint8_t* row = glyph + r * row_bytes;
-    uint16_t* out = PixelAt(dst, static_cast<int64_t>(x) + span.c0, static_cast<int64_t>(y) + r);
+    uint16_t* out = DescPixelAt(dst, static_cast<int64_t>(x) + span.c0, static_cast<int64_t>(y) + r);
     const uint16_t* in =
-        PixelAt(bg, static_cast<int64_t>(bx) + span.c0, static_cast<int64_t>(by) + r);
+        DescPixelAt(bg, static_cast<int64_t>(bx) + span.c0, static_cast<int64_t>(by) + r);
     for (int col = span.c0; col < span.c1; ++col, ++out, ++in) {
       int level = Level(row, col);
       uint16_t b = *in;
@@ -140,12 +140,12 @@ void BlendCellOverBackground(const uint8_t* glyph, int cell_width, int x, int y,
 void PaintCoveredPixels(const uint8_t* glyph, int cell_width, int x, int y,
                         const SurfaceDesc& dst, const uint16_t (&lut)[16]) {
   if (!CDdrawText::DescUsable(dst)) return;
-  Span span = CellInside(cell_width, x, y, dst);
+  CellSpan span = CellInside(cell_width, x, y, dst);
   if (span.Empty()) return;
   const int row_bytes = cell_width / 2;
   for (int r = span.r0; r < span.r1; ++r) {
     const uint8_t* row = glyph + r * row_bytes;
-    uint16_t* out = PixelAt(dst, static_cast<int64_t>(x) + span.c0, static_cast<int64_t>(y) + r);
+    uint16_t* out = DescPixelAt(dst, static_cast<int64_t>(x) + span.c0, static_cast<int64_t>(y) + r);
     for (int col = span.c0; col < span.c1; ++col, ++out) {
       int level = Level(row, col);
       if (level != 0) *out = lut[level];
@@ -395,19 +395,19 @@ int CDdrawText::DrawGlyphBuf(const char* ch, int x, int y, const SurfaceDesc& de
   if (!DescUsable(destination) || !DescUsable(source)) return 0;
   uint16_t lut[16];
   for (int l = 0; l < 16; ++l) lut[l] = Color16(*this, BlendColorRef(kLightGrey, colour, l));
-  Span span = CellInside(24, x, y, destination);
+  CellSpan span = CellInside(24, x, y, destination);
   // Uncovered pixels copy the source pixel; where the source has none they are left alone.
-  Span src_span = CellInside(24, x, y, source);
+  CellSpan src_span = CellInside(24, x, y, source);
   for (int r = span.r0; r < span.r1; ++r) {
     const uint8_t* row = glyph + r * 12;
     for (int col = span.c0; col < span.c1; ++col) {
       int level = Level(row, col);
       uint16_t* out =
-          PixelAt(destination, static_cast<int64_t>(x) + col, static_cast<int64_t>(y) + r);
+          DescPixelAt(destination, static_cast<int64_t>(x) + col, static_cast<int64_t>(y) + r);
       if (level != 0) {
         *out = lut[level];
       } else if (col >= src_span.c0 && col < src_span.c1 && r >= src_span.r0 && r < src_span.r1) {
-        *out = *PixelAt(source, static_cast<int64_t>(x) + col, static_cast<int64_t>(y) + r);
+        *out = *DescPixelAt(source, static_cast<int64_t>(x) + col, static_cast<int64_t>(y) + r);
       }
     }
   }

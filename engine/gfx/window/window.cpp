@@ -17,7 +17,7 @@ namespace {
 
 bool IsTranslucentStyle(int style) { return style >= 6 && style <= 9; }
 
-unsigned Address(const void* p) {
+unsigned PrintedAddress(const void* p) {
   return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p));
 }
 
@@ -107,7 +107,7 @@ int CDdrawWindow::RemoveWindow(WindowRec* window) {
       return 1;
     }
   }
-  DebugPrint("CDdrawWindow::RemoveWindow: %08x is not a window\n", Address(window));
+  DebugPrint("CDdrawWindow::RemoveWindow: %08x is not a window\n", PrintedAddress(window));
   return 0;
 }
 
@@ -404,7 +404,7 @@ int CDdrawWindow::Enum() const {
     DebugPrint("BaseColer:%.08x Style:%1x\n", w->base_color, static_cast<unsigned>(w->style));
     int piece = 0;
     for (const WindowPieceNode* n = w->pieces; n != nullptr; n = n->next, ++piece) {
-      DebugPrint("\t\tWindowSpr: No%3d SprBuffer:%08x\n", piece, Address(n->entry));
+      DebugPrint("\t\tWindowSpr: No%3d SprBuffer:%08x\n", piece, PrintedAddress(n->entry));
     }
   }
   DebugPrint("CDdrawWindow::Enum Windowite List End.\n");
