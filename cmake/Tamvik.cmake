@@ -7,6 +7,13 @@ target_include_directories(tamvik_options INTERFACE ${PROJECT_SOURCE_DIR})
 if(TAMVIK_WERROR)
   target_compile_options(tamvik_options INTERFACE -Werror)
 endif()
+# LLVM's linker where the compiler can use it (tools/common.sh installs it): it links a sanitizer
+# test program in less than half the CPU time of the default one and a quarter of its wall time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TAMVIK_HAVE_LLD)
+if(TAMVIK_HAVE_LLD)
+  target_link_options(tamvik_options INTERFACE -fuse-ld=lld)
+endif()
 if(TAMVIK_SANITIZE)
   target_compile_options(tamvik_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

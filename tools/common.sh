@@ -5,7 +5,7 @@ TAMVIK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Everything the build, the tests, the benchmarks and the program need.
 TAMVIK_PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libx11-dev
   libhwy-dev
