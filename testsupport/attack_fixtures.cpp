@@ -1,5 +1,7 @@
 #include "testsupport/attack_fixtures.h"
 
+#include <map>
+#include <mutex>
 #include <set>
 
 #include "battle/slg_tables.h"
@@ -92,11 +94,58 @@ SprRgb AttackFixtures::Colour(int kind, int slot, int n) {
           static_cast<uint8_t>((v >> 10) & 31)};
 }
 
-std::string AttackFixtures::FileName(int slot) const {
-  return "atk" + std::to_string(kind_) + "_" + std::to_string(slot) + ".spr";
+std::string AttackFixtures::FileName(int kind, int slot) {
+  return "atk" + std::to_string(kind) + "_" + std::to_string(slot) + ".spr";
 }
 
-std::vector<uint8_t> AttackFixtures::File(int slot) const {
+// A slot's file is the same bytes for the same kind, slot and contents, and rows lay the same sets
+// case after case: each one is built once per process and kept (they are small but for the picture
+// slots; at most kKeptBytes in all, beyond which they are built each time).
+std::string AttackFixtures::Key(int slot) const {
+  std::string key = std::to_string(kind_) + ":" + std::to_string(slot);
+  if (const auto p = pictures_.find(slot); p != pictures_.end()) {
+    key += " pictures";
+    for (const AttackPicture& pic : p->second) {
+      key += " " + std::to_string(pic.width) + "x" + std::to_string(pic.height);
+    }
+  } else if (const auto a = anims_.find(slot); a != anims_.end()) {
+    key += " anims";
+    for (const AttackAnim& anim : a->second) {
+      key += " " + std::to_string(anim.frames) + "," + std::to_string(anim.ticks) + "," +
+             std::to_string(anim.side);
+      for (const auto& [at, code] : anim.events) {
+        key += "," + std::to_string(at) + "@" + std::to_string(code);
+      }
+    }
+  }
+  return key;
+}
+
+const std::vector<uint8_t>& AttackFixtures::Kept(int slot) const {
+  static constexpr size_t kKeptBytes = size_t{48} << 20;
+  static std::mutex mutex;
+  static auto& kept = *new std::map<std::string, std::vector<uint8_t>>;
+  static size_t kept_bytes = 0;
+  thread_local std::vector<uint8_t> built;
+  if (!pictures_.contains(slot) && !anims_.contains(slot)) {
+    built.clear();
+    return built;
+  }
+  const std::string key = Key(slot);
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (const auto k = kept.find(key); k != kept.end()) return k->second;
+  }
+  built = Build(slot);
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (kept_bytes + built.size() > kKeptBytes) return built;
+  kept_bytes += built.size();
+  return kept.emplace(key, built).first->second;
+}
+
+std::vector<uint8_t> AttackFixtures::File(int slot) const { return Kept(slot); }
+
+std::vector<uint8_t> AttackFixtures::Build(int slot) const {
   if (const auto p = pictures_.find(slot); p != pictures_.end()) {
     std::vector<SprRgb> colours{kBlack};
     std::vector<SprImage> images;
@@ -149,7 +198,7 @@ void AttackFixtures::Lay(GameTree& tree, SlgTableWriter& tables) const {
   const char* unit_name = kSlgUnitIdNames[static_cast<size_t>(kind_)];
   std::set<int> effects;
   for (int slot = 0; slot < kSlgAnmSlots; ++slot) {
-    const std::vector<uint8_t> bytes = File(slot);
+    const std::vector<uint8_t>& bytes = Kept(slot);
     if (bytes.empty()) continue;
     tree.Write(SlgTableWriter::TreeRel("tamvik2\\" + FileName(slot)), bytes);
     tables.UnitAnm(unit_name, kSlgAnmSlotNames[static_cast<size_t>(slot)], FileName(slot));

@@ -93,7 +93,8 @@ class AttackFixtures {
   // The voice number of a kind's situation (kSlgVoiceAttack ...), as VOICE.TAB gives it.
   static int VoiceNumber(int kind, int situation) { return 1000 + kind * 8 + situation; }
 
-  std::string FileName(int slot) const;
+  std::string FileName(int slot) const { return FileName(kind_, slot); }
+  static std::string FileName(int kind, int slot);
   std::vector<uint8_t> File(int slot) const;
   // Writes every slot's file under "tamvik2\", adds its UnitAnm.TAB line, the kind's voices and
   // the effects of the event frames to `tables` (the caller lays the tables), and lays a wave for
@@ -103,6 +104,11 @@ class AttackFixtures {
  private:
   // Every animation but BASE_BODY's of `frames` frames.
   void EveryFrames(int frames);
+  // What makes the slot's file (its kind, slot and contents), the file built, and the file as
+  // kept for the process (built once; empty for a slot not written).
+  std::string Key(int slot) const;
+  std::vector<uint8_t> Build(int slot) const;
+  const std::vector<uint8_t>& Kept(int slot) const;
 
   int kind_;
   std::map<int, std::vector<AttackAnim>> anims_;

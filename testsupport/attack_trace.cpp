@@ -203,14 +203,20 @@ void AttackTrace::EndFrame() {
 
   if (s.flags != b.flags) Add(Format("battle-flags 0x%04x", b.flags));
   s.flags = b.flags;
-  for (int n = 0; n < 2048; ++n) {
-    const int byte = n / 8;
-    const int bit = 7 - n % 8;
-    const bool now = ((b.event_flags[static_cast<size_t>(byte)] >> bit) & 1) != 0;
-    const bool was = ((s.events[static_cast<size_t>(byte)] >> bit) & 1) != 0;
-    if (now != was) Add(Format("event %d %s", n, now ? "on" : "off"));
+  // Flag n is bit 7 - n % 8 of byte n / 8; a byte that did not change holds no line.
+  if (s.events != b.event_flags) {
+    for (size_t byte = 0; byte < s.events.size(); ++byte) {
+      const uint8_t now_bits = b.event_flags[byte];
+      const uint8_t was_bits = s.events[byte];
+      if (now_bits == was_bits) continue;
+      for (int bit = 7; bit >= 0; --bit) {
+        const bool now = ((now_bits >> bit) & 1) != 0;
+        if (now == (((was_bits >> bit) & 1) != 0)) continue;
+        Add(Format("event %d %s", static_cast<int>(byte) * 8 + 7 - bit, now ? "on" : "off"));
+      }
+    }
+    s.events = b.event_flags;
   }
-  s.events = b.event_flags;
   if (s.scroll_x != b.state.scroll_x || s.scroll_y != b.state.scroll_y) {
     Add(Format("scroll %d %d", b.state.scroll_x, b.state.scroll_y));
   }

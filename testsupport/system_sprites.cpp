@@ -71,9 +71,15 @@ SystemSpriteSet& SystemSpriteSet::OmitFile(int slot) {
 }
 
 void SystemSpriteSet::Lay(GameTree& tree) const {
+  // The files never change: built once per process (a test program lays them rig after rig).
+  static const auto& kFiles = *[] {
+    auto* files = new std::vector<std::vector<uint8_t>>;
+    for (int slot = 0; slot < kSlgSysSpriteCount; ++slot) files->push_back(File(slot));
+    return files;
+  }();
   for (int slot = 0; slot < kSlgSysSpriteCount; ++slot) {
     if (std::find(omitted_.begin(), omitted_.end(), slot) != omitted_.end()) continue;
-    tree.Write(SystemTabWriter::TreeRel(FileName(slot)), File(slot));
+    tree.Write(SystemTabWriter::TreeRel(FileName(slot)), kFiles[static_cast<size_t>(slot)]);
   }
   SystemTabWriter().All().Lay(tree);
 }

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,11 +39,23 @@ namespace {
 
 // The bytes as they stand (no copy: the fuzz entries write files of hundreds of kilobytes for
 // every input).
+// Straight to the file descriptor: a stream's buffer and locale cost more than the write for the
+// small files that rigs lay by the dozen.
 std::string WriteBytes(const fs::path& p, const char* data, size_t size) {
   fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(data, static_cast<std::streamsize>(size));
-  if (!out) throw std::runtime_error("cannot write " + p.string());
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool ok = fd >= 0;
+  while (ok && size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) {
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+  }
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (!ok) throw std::runtime_error("cannot write " + p.string());
   return p.string();
 }
 

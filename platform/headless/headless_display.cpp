@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
+#include "platform/asan.h"
 #include "platform/headless/frame_image.h"
 
 namespace platform::headless {
@@ -75,6 +78,48 @@ bool HeadlessDisplay::ShowDesktop() {
   return true;
 }
 
+namespace {
+
+// Frame blocks that displays of the process left, for the next display's first present (at most
+// two: a process runs one or two engines at a time). Made inaccessible to the address sanitizer
+// while they wait.
+class FramePool {
+ public:
+  void Keep(std::vector<uint16_t>& frame) {
+    if (frame.capacity() == 0) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.size() >= 2) return;
+    TAMVIK_ASAN_POISON(frame.data(), frame.capacity() * sizeof(uint16_t));
+    kept_.push_back(std::move(frame));
+  }
+  // A kept block of at least `pixels` pixels swapped into `frame` (which is empty).
+  void Take(std::vector<uint16_t>& frame, size_t pixels) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (auto k = kept_.begin(); k != kept_.end(); ++k) {
+      if (k->capacity() < pixels) continue;
+      TAMVIK_ASAN_UNPOISON(k->data(), k->capacity() * sizeof(uint16_t));
+      frame.swap(*k);
+      kept_.erase(k);
+      return;
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::vector<uint16_t>> kept_;
+};
+
+FramePool& Frames() {
+  static auto& pool = *new FramePool;
+  return pool;
+}
+
+}  // namespace
+
+HeadlessDisplay::~HeadlessDisplay() {
+  if (surface_blocks != nullptr) Frames().Keep(frame);
+}
+
 bool HeadlessDisplay::Present(const Surface& front) {
   if (present_fails) return false;
   if (!keep_frame) {
@@ -85,7 +130,9 @@ bool HeadlessDisplay::Present(const Surface& front) {
   frame_width = front.width();
   frame_height = front.height();
   frame_layout = front.layout();
-  frame.resize(static_cast<size_t>(frame_width) * static_cast<size_t>(frame_height));
+  const size_t pixels = static_cast<size_t>(frame_width) * static_cast<size_t>(frame_height);
+  if (frame.empty() && surface_blocks != nullptr) Frames().Take(frame, pixels);
+  frame.resize(pixels);
   for (int y = 0; y < frame_height; ++y) {
     std::memcpy(frame.data() + static_cast<size_t>(y) * frame_width, front.Row(y),
                 static_cast<size_t>(frame_width) * 2);

@@ -27,6 +27,12 @@ class HeadlessDisplay final : public Display {
   // Reads the layout ("Pixel Format") from the settings when the mode is set.
   explicit HeadlessDisplay(const Config& config)
       : surface_blocks(&SharedSurfaceBlocks()), config_(config) {}
+  // With a store, the kept frame's memory goes to the next display of the process (its first
+  // present overwrites every pixel): a screen-sized block mapped, faulted in and unmapped again
+  // for each display is a good part of a short headless run under the sanitizers.
+  ~HeadlessDisplay() override;
+  HeadlessDisplay(const HeadlessDisplay&) = delete;
+  HeadlessDisplay& operator=(const HeadlessDisplay&) = delete;
 
   bool Open() override;
   bool SetExclusive() override;

@@ -67,8 +67,10 @@ std::string SprRecordName(const char* name) {
   return out;
 }
 
-CTamvikSpr::CTamvikSpr() : handles_(std::make_unique<std::array<SprUnitHandle, kSprUnitHandleCount>>()) {
-  for (int i = 0; i < kSprUnitHandleCount; ++i) free_[static_cast<size_t>(i)] = &(*handles_)[static_cast<size_t>(i)];
+static_assert(kSprUnitHandleCount <= 256, "free_ holds the pool indices as bytes");
+
+CTamvikSpr::CTamvikSpr() {
+  for (int i = 0; i < kSprUnitHandleCount; ++i) free_[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
   free_top_ = kSprUnitHandleCount;
   if (HasCtx()) kind_ = std::make_unique<SpxAnimeKind>(Ctx().anime, *this);
 }
@@ -79,7 +81,7 @@ CTamvikSpr::~CTamvikSpr() {
   if (!HasCtx()) return;  // nothing was put without an engine
   for (int i = 0; i < kSprUnitHandleCount; ++i) {
     if (in_use_[static_cast<size_t>(i)]) {
-      SprUnitHandle* handle = &(*handles_)[static_cast<size_t>(i)];
+      SprUnitHandle* handle = handles_[static_cast<size_t>(i)].get();
       ReleaseUnit(&handle);
     }
   }
@@ -271,16 +273,26 @@ void CTamvikSpr::DeleteAllSlgMap() {
 
 SprUnitHandle* CTamvikSpr::TakeHandle() {
   if (free_top_ == 0) return nullptr;
-  SprUnitHandle* handle = free_[static_cast<size_t>(--free_top_)];
-  in_use_[static_cast<size_t>(handle - handles_->data())] = true;
+  const size_t index = free_[static_cast<size_t>(--free_top_)];
+  std::unique_ptr<SprUnitHandle>& handle = handles_[index];
+  if (handle == nullptr) handle = std::make_unique<SprUnitHandle>();
+  in_use_[index] = true;
   handle->count = 0;
-  return handle;
+  return handle.get();
 }
 
 void CTamvikSpr::GiveHandle(SprUnitHandle* handle) {
+  const int index = HandleIndex(handle);
   handle->count = 0;
-  in_use_[static_cast<size_t>(handle - handles_->data())] = false;
-  free_[static_cast<size_t>(free_top_++)] = handle;
+  in_use_[static_cast<size_t>(index)] = false;
+  free_[static_cast<size_t>(free_top_++)] = static_cast<uint8_t>(index);
+}
+
+int CTamvikSpr::HandleIndex(const SprUnitHandle* handle) const {
+  for (size_t i = 0; i < handles_.size(); ++i) {
+    if (handle != nullptr && handles_[i].get() == handle) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 const SprUnitComposition* CTamvikSpr::Composition(const SprUnit* unit, uint32_t n,
@@ -414,8 +426,8 @@ int CTamvikSpr::ReleaseUnit(SprUnitHandle** variable) {
   SprUnitHandle* handle = *variable;
   *variable = nullptr;
   if (handle == nullptr) return 0;
-  const ptrdiff_t index = handle - handles_->data();
-  if (index < 0 || index >= kSprUnitHandleCount || !in_use_[static_cast<size_t>(index)]) {
+  const int index = HandleIndex(handle);
+  if (index < 0 || !in_use_[static_cast<size_t>(index)]) {
     return 0;  // not a live handle of the pool
   }
   CDdrawSpr& spr = Ctx().ddraw_spr;

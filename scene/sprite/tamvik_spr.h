@@ -209,6 +209,8 @@ class CTamvikSpr {
   const SprUnitComposition* Composition(const SprUnit* unit, uint32_t n, const char* caller) const;
   SprUnitHandle* TakeHandle();
   void GiveHandle(SprUnitHandle* handle);
+  // The pool slot holding the handle; -1 for a pointer that is not one of the pool's.
+  int HandleIndex(const SprUnitHandle* handle) const;
   void FreeUnit(SprUnit* unit);
   void FreeAnm(SprAnm* anm);
   void FreeSlgMap(SlgMapSpr* map);
@@ -217,9 +219,11 @@ class CTamvikSpr {
   SprUnit* units_ = nullptr;
   SprAnm* anms_ = nullptr;
   SlgMapSpr* slg_maps_ = nullptr;
-  // The pool (on the heap: 256 x 300 entry pointers).
-  std::unique_ptr<std::array<SprUnitHandle, kSprUnitHandleCount>> handles_;
-  std::array<SprUnitHandle*, kSprUnitHandleCount> free_{};
+  // The pool: 256 handles of 300 entry pointers each, every one made the first time it is taken
+  // (a scene puts a few units at most, and a whole pool made up front is 600 KB cleared for each
+  // scene context); free_ holds the indices of the free ones, taken from the top.
+  std::array<std::unique_ptr<SprUnitHandle>, kSprUnitHandleCount> handles_;
+  std::array<uint8_t, kSprUnitHandleCount> free_{};
   std::array<bool, kSprUnitHandleCount> in_use_{};
   int free_top_ = 0;
 };

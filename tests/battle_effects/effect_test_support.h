@@ -63,9 +63,8 @@ inline int32_t FramesBetween(uint32_t from, uint32_t to) {
 // upper-cases); -1 for none of them.
 inline int SlotOfSet(int kind, const SprAnm* set) {
   if (set == nullptr) return -1;
-  const testsupport::AttackFixtures f(kind);
   for (int slot = 0; slot < kSlgAnmSlots; ++slot) {
-    std::string name = f.FileName(slot);
+    std::string name = testsupport::AttackFixtures::FileName(kind, slot);
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     if (set->name.size() > name.size() &&

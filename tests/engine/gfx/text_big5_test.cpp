@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "testsupport/trace_capture.h"
 
@@ -46,6 +48,37 @@ TEST(Big5FromUtf8, InvalidInputFailsClearly) {
     EXPECT_FALSE(Big5FromUtf8(c.utf8).has_value()) << c.name;
     EXPECT_TRUE(trace.Contains("Big5FromUtf8")) << c.name;
     EXPECT_TRUE(trace.Contains(c.trace)) << c.name;
+  }
+}
+
+// The conversion keeps a converter for the thread: a call after one that stopped at a bad byte
+// starts afresh, and threads converting at once each get their own bytes.
+TEST(Big5FromUtf8, EveryCallStartsAfreshOnEveryThread) {
+  {
+    testsupport::TraceCapture trace;
+    EXPECT_FALSE(Big5FromUtf8("a\xE4\xB8").has_value());
+    EXPECT_FALSE(Big5FromUtf8("中\xE3\x82\x94").has_value());
+    EXPECT_EQ(Big5FromUtf8("文字"), std::optional<std::string>("\xA4\xE5\xA6\x72"));
+    EXPECT_EQ(Big5FromUtf8("\xB8"), std::nullopt);
+  }
+  EXPECT_EQ(Big5FromUtf8("語"), std::optional<std::string>("\xBB\x79"));
+
+  std::vector<std::string> got(4);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < got.size(); ++t) {
+    threads.emplace_back([&got, t] {
+      for (int i = 0; i < 200; ++i) {
+        const std::optional<std::string> one = Big5FromUtf8(t % 2 == 0 ? "a中b" : "，語");
+        if (!one.has_value()) return;
+        got[t] += *one;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t t = 0; t < got.size(); ++t) {
+    std::string want;
+    for (int i = 0; i < 200; ++i) want += t % 2 == 0 ? "a\xA4\xA4" "b" : "\xA1\x41\xBB\x79";
+    EXPECT_EQ(got[t], want) << "thread " << t;
   }
 }
 
