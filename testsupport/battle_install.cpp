@@ -21,6 +21,14 @@ constexpr const char* kStreamedFile = "hit.wav";
 constexpr const char* kVoiceFile = "v001.wav";
 constexpr const char* kEventFile = "event0.spr";
 
+// The ground bank's file, the same for every install: made once for the process.
+const std::vector<uint8_t>& GroundBankBytes() {
+  static const std::vector<uint8_t> bytes = MapBankFile(
+      GridBank(BattleInstall::kTile, BattleInstall::kTile, BattleInstall::kTileCols,
+               BattleInstall::kTileRows, 0));
+  return bytes;
+}
+
 // The sprite sets of the kinds in play: base (body, effect), death and ability effects, with the
 // writer's four patterns; the attack and special sets (bodies and effects) with eight, as many as
 // the attacks play from one set.
@@ -175,9 +183,7 @@ MapTabWriter BattleInstall::MapTab() const {
   return tab;
 }
 
-std::vector<uint8_t> BattleInstall::GroundBank() {
-  return MapBankFile(GridBank(kTile, kTile, kTileCols, kTileRows, 0));
-}
+std::vector<uint8_t> BattleInstall::GroundBank() { return GroundBankBytes(); }
 
 std::vector<uint8_t> BattleInstall::Messages() const {
   MessageTableWriter table;
@@ -189,7 +195,7 @@ std::vector<uint8_t> BattleInstall::Messages() const {
 void BattleInstall::Lay(GameTree& tree) const {
   stage.Lay(tree);
   MapTab().Lay(tree, stage.map);
-  LayMapFile(tree, stage.map, GroundBankName(), GroundBank());
+  LayMapFile(tree, stage.map, GroundBankName(), GroundBankBytes());
   Tables().Lay(tree);
   tree.Write(SlgMessageRel(stage.map), Messages());
   GameOverPictures::Lay(tree);

@@ -13,8 +13,11 @@ std::vector<uint8_t> GameOverPictures::File(SprRgb colour) {
 }
 
 void GameOverPictures::Lay(GameTree& tree, bool telka, bool varno) {
-  if (telka) tree.Write(TelkaRel(), File(kTelka));
-  if (varno) tree.Write(VarnoRel(), File(kVarno));
+  // Laid by every battle install: the two pictures are made once for the process.
+  static const std::vector<uint8_t> telka_file = File(kTelka);
+  static const std::vector<uint8_t> varno_file = File(kVarno);
+  if (telka) tree.Write(TelkaRel(), telka_file);
+  if (varno) tree.Write(VarnoRel(), varno_file);
 }
 
 }  // namespace testsupport

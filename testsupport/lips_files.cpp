@@ -38,17 +38,32 @@ std::string InstallRel(const std::string& game_name) {
 }
 
 void LayLipsFiles(GameTree& tree, bool animations) {
-  tree.Write(InstallRel("tamvik1\\system\\window\\window_a.spr"), LipsWindowAPicture());
-  tree.Write(InstallRel("tamvik1\\system\\window\\window_c.spr"), LipsWindowCPicture());
-  tree.Write(InstallRel("tamvik1\\system\\window\\LipsCur.spr"), LipsBarPicture());
+  // Laid by every story set-up: the files are made once for the process.
+  struct Files {
+    std::vector<uint8_t> window_a = LipsWindowAPicture();
+    std::vector<uint8_t> window_c = LipsWindowCPicture();
+    std::vector<uint8_t> bar = LipsBarPicture();
+    std::vector<uint8_t> steam = SteamSprFile();
+    std::vector<uint8_t> needle = NeedleSprFile();
+    std::vector<uint8_t> wave = LipsWave(3000);
+    std::vector<std::vector<uint8_t>> waves;  // TE06_00 - TE06_08
+  };
+  static const Files files = [] {
+    Files f;
+    for (int n = 0; n <= 8; ++n) f.waves.push_back(LipsWave(static_cast<int16_t>(3100 + n)));
+    return f;
+  }();
+  tree.Write(InstallRel("tamvik1\\system\\window\\window_a.spr"), files.window_a);
+  tree.Write(InstallRel("tamvik1\\system\\window\\window_c.spr"), files.window_c);
+  tree.Write(InstallRel("tamvik1\\system\\window\\LipsCur.spr"), files.bar);
   if (animations) {
-    tree.Write(InstallRel("tamvik1\\system\\jyouki.spr"), SteamSprFile());
-    tree.Write(InstallRel("tamvik1\\system\\R_hari.spr"), NeedleSprFile());
+    tree.Write(InstallRel("tamvik1\\system\\jyouki.spr"), files.steam);
+    tree.Write(InstallRel("tamvik1\\system\\R_hari.spr"), files.needle);
   }
-  tree.Write(InstallRel("tamvik1\\system\\SE\\TE06.wav"), LipsWave(3000));
+  tree.Write(InstallRel("tamvik1\\system\\SE\\TE06.wav"), files.wave);
   for (int n = 0; n <= 8; ++n) {
     tree.Write(InstallRel("tamvik1\\system\\SE\\TE06_0" + std::to_string(n) + ".wav"),
-               LipsWave(static_cast<int16_t>(3100 + n)));
+               files.waves[static_cast<size_t>(n)]);
   }
 }
 

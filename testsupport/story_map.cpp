@@ -220,12 +220,15 @@ const StoryLeftAtMapB& StoryLeft() { return g_left_at_b; }
 const SlgEventEntry* StoryMapATable() { return kMapATable.data(); }
 
 void LayEventFaces(GameTree& tree) {
-  FaceFileContents faces;
-  faces.records = {{0, 1, 32}};
-  faces.images = 1;
+  static const std::vector<uint8_t> face_file = [] {
+    FaceFileContents faces;
+    faces.records = {{0, 1, 32}};
+    faces.images = 1;
+    return FaceFile(faces);
+  }();
   // Beside the install's own folder (one folder whatever the case: the file layer's case-blind
   // search takes the first it finds).
-  tree.Write("install/TaMvIk2/system/kaoslg.spr", FaceFile(faces));
+  tree.Write("install/TaMvIk2/system/kaoslg.spr", face_file);
   LayLipsFiles(tree);
 }
 

@@ -1,11 +1,17 @@
 #include "engine/gfx/pixels/surface_pixels.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "engine/gfx/pixels/pixel_kernels.h"
+#include "platform/asan.h"
 #include "platform/pixel_traits.h"
+
+#if defined(TAMVIK_HAVE_ASAN) && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -159,6 +165,73 @@ inline void CopyRowPlain(const uint16_t* s, uint16_t* d, size_t n) {
   std::memcpy(d + n - kPiece, s + n - kPiece, kPiece * 2);
 }
 
+// Rows copied with CopyRowPlain are, under the address sanitizer, a library call a piece, each
+// checking both of its ranges (a sprite row of 64 pixels: four calls, eight checks), which cost
+// more than the pixels. There a rectangle of rows is checked once instead: it must lie inside its
+// surface and its first and last rows must be addressable (the rows between them then lie in the
+// same pixel block, which the sanitizer's red zones close on both sides); its rows are then
+// copied outside the instrumentation. A rectangle that fails the check is copied the checked
+// way, so that the sanitizer reports it as before.
+class RowCopier {
+ public:
+  // Columns [left, right) of rows [top, bottom) of `source`, onto the same rectangle moved by
+  // (dx, dy) on `destination`.
+  RowCopier(const platform::Surface& source, const platform::Surface& destination, int left,
+            int top, int right, int bottom, int dx, int dy) {
+#if defined(TAMVIK_HAVE_ASAN)
+    unchecked_ = Addressable(source, left, top, right, bottom) &&
+                 Addressable(destination, left + dx, top + dy, right + dx, bottom + dy);
+#else
+    (void)source, (void)destination, (void)left, (void)top, (void)right, (void)bottom, (void)dx,
+        (void)dy;
+#endif
+  }
+  // n pixels of one of the rectangle's rows (source and destination apart).
+  void operator()(const uint16_t* s, uint16_t* d, size_t n) const {
+#if defined(TAMVIK_HAVE_ASAN)
+    if (unchecked_) {
+      CopyUnchecked(s, d, n);
+      return;
+    }
+#endif
+    CopyRowPlain(s, d, n);
+  }
+
+ private:
+#if defined(TAMVIK_HAVE_ASAN)
+  static bool Addressable(const platform::Surface& surface, int left, int top, int right,
+                          int bottom) {
+    if (left < 0 || left >= right || right > surface.width() || top < 0 || top >= bottom ||
+        bottom > surface.height()) {
+      return false;
+    }
+    const auto bytes = static_cast<size_t>(right - left) * 2;
+    const auto row = [&surface, left](int y) {
+      return const_cast<uint16_t*>(surface.Row(y) + left);
+    };
+    return __asan_region_is_poisoned(row(top), bytes) == nullptr &&
+           __asan_region_is_poisoned(row(bottom - 1), bytes) == nullptr;
+  }
+  __attribute__((no_sanitize("address", "undefined"))) static void CopyUnchecked(
+      const uint16_t* s, uint16_t* d, size_t n) {
+#if defined(__SSE2__)
+    constexpr size_t kPiece = 8;
+    if (n >= kPiece) {
+      for (size_t i = 0; i + kPiece < n; i += kPiece) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - kPiece),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - kPiece)));
+      return;
+    }
+#endif
+    for (size_t i = 0; i < n; ++i) d[i] = s[i];
+  }
+  bool unchecked_ = false;
+#endif
+};
+
 // The longest run of whole rows of the surface without a pixel equal to `key`, kept in the scan
 // until the surface's pixels change.
 void FindSolidRows(const platform::Surface& source, uint16_t key,
@@ -232,16 +305,17 @@ void CopyKeyedSameSize(const platform::Surface& source, const Rect& s,
       const uint16_t* from = source.Row(solid_top) + left;
       uint16_t* to = destination.Row(solid_top + dy) + left + dx;
       const auto width = static_cast<size_t>(right - left);
+      const RowCopier copy_row(source, destination, left, solid_top, right, solid_bottom, dx, dy);
       if (skip == nullptr) {
         for (int y = solid_top; y < solid_bottom; ++y, from += src_pitch, to += dst_pitch) {
-          CopyRowPlain(from, to, width);
+          copy_row(from, to, width);
         }
       } else {
         const uint64_t* covered = skip + (solid_top + dy);
         for (int y = solid_top; y < solid_bottom; ++y, from += src_pitch, to += dst_pitch) {
           ScreenCover::OpenRuns(*covered++, left + dx, right + dx, [&](int a, int b) {
             const auto at = static_cast<size_t>(a - left - dx);
-            CopyRowPlain(from + at, to + at, static_cast<size_t>(b - a));
+            copy_row(from + at, to + at, static_cast<size_t>(b - a));
           });
         }
       }
@@ -296,20 +370,29 @@ void CopyPixels(const platform::Surface& source, const Rect& s, platform::Surfac
   CopyRects({source.Row(s.top) + s.left, stride}, sw, sh, destination, d, how);
 }
 
-void FillPixels(platform::Surface& surface, const Rect& rect, uint16_t value) {
-  const int w = rect.right - rect.left;
-  if (w <= 0) return;
-  // A value of two equal bytes (black, white) is a byte fill: one call a row, which the
-  // sanitizers check as one range instead of pixel by pixel.
-  const bool bytes = (value & 0xFF) == (value >> 8);
-  for (int y = rect.top; y < rect.bottom; ++y) {
-    uint16_t* row = surface.Row(y) + rect.left;
-    if (bytes) {
-      std::memset(row, value & 0xFF, static_cast<size_t>(w) * sizeof(uint16_t));
-    } else {
-      std::fill_n(row, w, value);
-    }
+namespace {
+
+// Fills rows [0, height) of `width` pixels, `pitch` bytes apart from `first`, with `value`. A
+// value of two equal bytes (black, white) is a byte fill a row; another fills the first row and
+// copies it to the rest: a call a row, which the sanitizers check as one range instead of pixel
+// by pixel.
+void FillRows(uint8_t* first, ptrdiff_t pitch, int width, int height, uint16_t value) {
+  if (width <= 0 || height <= 0) return;
+  const auto bytes = static_cast<size_t>(width) * sizeof(uint16_t);
+  if ((value & 0xFF) == (value >> 8)) {
+    for (int y = 0; y < height; ++y) std::memset(first + y * pitch, value & 0xFF, bytes);
+    return;
   }
+  std::fill_n(reinterpret_cast<uint16_t*>(first), width, value);
+  for (int y = 1; y < height; ++y) std::memcpy(first + y * pitch, first, bytes);
+}
+
+}  // namespace
+
+void FillPixels(platform::Surface& surface, const Rect& rect, uint16_t value) {
+  if (rect.bottom <= rect.top) return;
+  FillRows(reinterpret_cast<uint8_t*>(surface.Row(rect.top) + rect.left), surface.pitch(),
+           rect.right - rect.left, rect.bottom - rect.top, value);
 }
 
 void FadePixels(uint8_t* bits, int32_t pitch, int width, int height, platform::PixelLayout layout,
@@ -327,6 +410,12 @@ void FadePixels(uint8_t* bits, int32_t pitch, int width, int height, platform::P
       return c.Place(w << (c.bits - 5));
     };
     add = static_cast<uint16_t>(lift(format.red) | lift(format.green) | lift(format.blue));
+  }
+  if (f == 0) {
+    // Every field scaled to nothing: each pixel becomes `add` (black, or white for type 1), a
+    // fill. A screen held faded out is faded so every frame.
+    FillRows(bits, pitch, width, height, add);
+    return;
   }
   for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<uint16_t*>(bits + static_cast<size_t>(y) * pitch);
