@@ -101,6 +101,11 @@ std::unique_ptr<uint8_t[]> ExactCopy(const uint8_t* data, size_t size) {
 
 DisplayRig::DisplayRig(bool rgb555) {
   if (rgb555) host.config.Set("Pixel Format", "555");
+  // Pixel blocks of their own: the process's store never hands a display the blocks it freed
+  // itself, so for a display kept for the whole process it only gathered every freed block (up
+  // to its 192 MB) and each input that freed one counted more allocations than frees, which
+  // made libFuzzer search the heap, store and all, for leaks after it.
+  host.display.surface_blocks = nullptr;
   host.seams().codecs = &codecs;
   context = std::make_unique<EngineContext>(host.seams());
   ContextScope scope(*context);
