@@ -139,8 +139,9 @@ void SetFailureHandler(FailureHandler handler) {
   g_failure = handler != nullptr ? handler : DefaultFailure;
 }
 
-std::vector<Bytes> SplitParts(const uint8_t* data, size_t size, size_t parts) {
-  std::vector<Bytes> out;
+std::vector<std::span<const uint8_t>> SplitPartViews(const uint8_t* data, size_t size,
+                                                     size_t parts) {
+  std::vector<std::span<const uint8_t>> out;
   size_t start = 0;
   size_t i = 0;
   // The mark's first byte found by memchr and the rest compared by hand: a memcmp at every byte
@@ -150,15 +151,24 @@ std::vector<Bytes> SplitParts(const uint8_t* data, size_t size, size_t parts) {
     if (at == nullptr) break;
     i = static_cast<size_t>(static_cast<const uint8_t*>(at) - data);
     if (data[i + 1] == kPartMark[1] && data[i + 2] == kPartMark[2] && data[i + 3] == kPartMark[3]) {
-      out.emplace_back(data + start, data + i);
+      out.emplace_back(data + start, i - start);
       i += sizeof kPartMark;
       start = i;
     } else {
       ++i;
     }
   }
-  out.emplace_back(data + std::min(start, size), data + size);
+  start = std::min(start, size);
+  out.emplace_back(data + start, size - start);
   while (out.size() < parts) out.emplace_back();
+  return out;
+}
+
+std::vector<Bytes> SplitParts(const uint8_t* data, size_t size, size_t parts) {
+  std::vector<Bytes> out;
+  for (const std::span<const uint8_t> part : SplitPartViews(data, size, parts)) {
+    out.emplace_back(part.begin(), part.end());
+  }
   return out;
 }
 

@@ -181,9 +181,9 @@ void PetalWipeEntry(const uint8_t* data, size_t size) {
   constexpr const char* kName = "petal_wipe";
   constexpr uint16_t kSentinel = 0xA5A5;
   constexpr uint16_t kPaint = 0x1234;
-  const std::vector<Bytes> parts = SplitParts(data, size, 2);
-  const Bytes& control = parts[0];
-  const Bytes& hana = parts[1];
+  const std::vector<std::span<const uint8_t>> parts = SplitPartViews(data, size, 2);
+  const Bytes control(parts[0].begin(), parts[0].end());
+  const std::span<const uint8_t> hana = parts[1];
   const int width = 1 + static_cast<int>(Le16(control, 0) % 700);
   const int height = 1 + static_cast<int>(Le16(control, 2) % 700);
   const int pitch_pixels = width + ByteAt(control, 4) % 8;
