@@ -28,7 +28,7 @@ size_t DrawPetalFrame(std::span<const uint8_t> data, size_t pos, const SurfaceDe
       if (painted && y < lines && lock.bits != nullptr) {
         const int stop = std::min(x + static_cast<int>(run), paint_end);
         auto* row = reinterpret_cast<uint16_t*>(lock.bits + static_cast<ptrdiff_t>(y) * lock.pitch);
-        for (int px = x; px < stop; ++px) row[px] = colour;
+        if (stop > x) std::fill(row + x, row + stop, colour);
       }
       x += run;
       painted = !painted;

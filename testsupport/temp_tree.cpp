@@ -69,6 +69,10 @@ std::string TempTree::Write(const std::string& rel, const std::vector<uint8_t>& 
   return WriteBytes(Path(rel), reinterpret_cast<const char*>(contents.data()), contents.size());
 }
 
+std::string TempTree::Write(const std::string& rel, std::span<const uint8_t> contents) {
+  return WriteBytes(Path(rel), reinterpret_cast<const char*>(contents.data()), contents.size());
+}
+
 std::string TempTree::Read(const std::string& rel) const {
   std::ifstream in(Path(rel), std::ios::binary);
   std::ostringstream text;

@@ -7,6 +7,7 @@
 // "Disk<n>.id" marker files.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class TempTree {
   // Writes a file (creating parent directories); returns its host path.
   std::string Write(const std::string& rel, const std::string& contents);
   std::string Write(const std::string& rel, const std::vector<uint8_t>& contents);
+  std::string Write(const std::string& rel, std::span<const uint8_t> contents);
   // The contents of a file, empty when it cannot be read.
   std::string Read(const std::string& rel) const;
   bool Exists(const std::string& rel) const;

@@ -246,27 +246,31 @@ int CDsoundFunc::LoadCompressedEffect(int slot, const char* file_name) {
   c.loop_flag = 0;
   c.loop_point = 0;
 
+  if (OpenStream(spare_format, c) == 0) return fail();
+
+  // Block after block until the data ends or the stream's size is reached. Each read moves on
+  // through the data (a read that converts nothing fails), so this ends. The samples are gathered
+  // first and the buffer made of their size: the stream's size of a frame codec is an estimate
+  // from the header's byte rate, which a damaged header makes many times what the data holds.
+  std::vector<uint8_t> pcm;
+  for (;;) {
+    uint32_t n = 0;
+    if (ReadSourceBlock(c, &n) == 0 || ConvertSourceBlock(c, n) == 0) return fail();
+    const uint32_t room = c.pcm_data_size - static_cast<uint32_t>(pcm.size());
+    const uint32_t length = std::min(c.block_length, room);
+    pcm.insert(pcm.end(), c.pcm_block, c.pcm_block + length);
+    if (n < c.source_block_size || length == room) break;
+  }
+
   // A buffer for the whole converted data, so that nothing wraps onto the effect's start.
-  c.buffer_size = c.pcm_data_size;
+  c.buffer_size = static_cast<uint32_t>(pcm.size());
   c.buffer = device_->CreateBuffer(BufferFormat(spare_format.pcm_format), c.buffer_size);
   c.write_position = 0;
   if (c.buffer == nullptr) {
     DebugPrint("DS CreateBuffer Fail\n");
     return fail();
   }
-  if (OpenStream(spare_format, c) == 0) return fail();
-
-  // Block after block until the data ends or the buffer is full. Each read moves on through the
-  // data (a read that converts nothing fails), so this ends.
-  uint32_t total = 0;
-  for (;;) {
-    uint32_t n = 0;
-    if (ReadSourceBlock(c, &n) == 0 || ConvertSourceBlock(c, n) == 0) return fail();
-    const uint32_t length = std::min(c.block_length, c.buffer_size - total);
-    if (WriteBlock(c, c.pcm_block, length) == 0) return fail();
-    total += length;
-    if (n < c.source_block_size || total == c.buffer_size) break;
-  }
+  if (WriteBlock(c, pcm.data(), c.buffer_size) == 0) return fail();
   std::unique_ptr<platform::SoundBuffer> buffer = std::move(c.buffer);
   CloseAcm(c);
   static_se.slot[slot] = std::move(buffer);

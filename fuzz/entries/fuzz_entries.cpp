@@ -101,6 +101,11 @@ std::unique_ptr<uint8_t[]> ExactCopy(const uint8_t* data, size_t size) {
 
 DisplayRig::DisplayRig(bool rgb555) {
   if (rgb555) host.config.Set("Pixel Format", "555");
+  // Pixel blocks of their own: the process's store never hands a display the blocks it freed
+  // itself, so for a display kept for the whole process it only gathered every freed block (up
+  // to its 192 MB) and each input that freed one counted more allocations than frees, which
+  // made libFuzzer search the heap, store and all, for leaks after it.
+  host.display.surface_blocks = nullptr;
   host.seams().codecs = &codecs;
   context = std::make_unique<EngineContext>(host.seams());
   ContextScope scope(*context);
@@ -134,8 +139,9 @@ void SetFailureHandler(FailureHandler handler) {
   g_failure = handler != nullptr ? handler : DefaultFailure;
 }
 
-std::vector<Bytes> SplitParts(const uint8_t* data, size_t size, size_t parts) {
-  std::vector<Bytes> out;
+std::vector<std::span<const uint8_t>> SplitPartViews(const uint8_t* data, size_t size,
+                                                     size_t parts) {
+  std::vector<std::span<const uint8_t>> out;
   size_t start = 0;
   size_t i = 0;
   // The mark's first byte found by memchr and the rest compared by hand: a memcmp at every byte
@@ -145,15 +151,24 @@ std::vector<Bytes> SplitParts(const uint8_t* data, size_t size, size_t parts) {
     if (at == nullptr) break;
     i = static_cast<size_t>(static_cast<const uint8_t*>(at) - data);
     if (data[i + 1] == kPartMark[1] && data[i + 2] == kPartMark[2] && data[i + 3] == kPartMark[3]) {
-      out.emplace_back(data + start, data + i);
+      out.emplace_back(data + start, i - start);
       i += sizeof kPartMark;
       start = i;
     } else {
       ++i;
     }
   }
-  out.emplace_back(data + std::min(start, size), data + size);
+  start = std::min(start, size);
+  out.emplace_back(data + start, size - start);
   while (out.size() < parts) out.emplace_back();
+  return out;
+}
+
+std::vector<Bytes> SplitParts(const uint8_t* data, size_t size, size_t parts) {
+  std::vector<Bytes> out;
+  for (const std::span<const uint8_t> part : SplitPartViews(data, size, parts)) {
+    out.emplace_back(part.begin(), part.end());
+  }
   return out;
 }
 

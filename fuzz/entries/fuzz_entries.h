@@ -57,6 +57,10 @@ inline constexpr uint8_t kPartMark[4] = {'|', 0xF5, 'Z', '|'};
 // Cuts the input at every kPartMark; always gives at least `parts` pieces (the rest empty), the
 // last one taking everything after the (parts - 1)-th mark.
 std::vector<Bytes> SplitParts(const uint8_t* data, size_t size, size_t parts);
+// The same pieces as views into the input, for entries that hand large parts on as they are
+// (copying an input of hundreds of kilobytes was much of such an input's time).
+std::vector<std::span<const uint8_t>> SplitPartViews(const uint8_t* data, size_t size,
+                                                     size_t parts);
 // Joins pieces with kPartMark between them (for the seeds).
 Bytes JoinParts(const std::vector<Bytes>& parts);
 

@@ -25,7 +25,7 @@ using namespace detail;
 void MovieEntry(const uint8_t* data, size_t size) {
   constexpr const char* kName = "movie";
   testsupport::GameTree& tree = Tree();
-  const std::string path = tree.Write("cwd/movie.mpg", Bytes(data, data + size));
+  const std::string path = tree.Write("cwd/movie.mpg", std::span<const uint8_t>(data, size));
   const platform::PixelLayout layout = size > 0 && (data[0] & 1) != 0
                                            ? platform::PixelLayout::kRgb555
                                            : platform::PixelLayout::kRgb565;

@@ -37,6 +37,32 @@ bool GrowsLayerPast512KPixels(int x, int y, int width, int height) {
          right * bottom > (int64_t{1} << 19);
 }
 
+// Gives back the larger surface a picture made a layer take, at the end of an input: the next
+// input then starts on the screen-sized layers whatever ran before it, and the input frees what
+// it made (one that left an allocation behind made libFuzzer search for leaks after it).
+struct LayersBackAtEnd {
+  CDdrawFunc& ddraw;
+  ~LayersBackAtEnd() {
+    for (SurfaceId id = SURFACE_ROOT; id <= SURFACE_TEXT; ++id) ddraw.GiveBackLayerSurface(id, 0);
+  }
+};
+
+// The picture's pixel words: the input's words repeated, or a pattern when it has none. One
+// pass over up to 256 K words, left without coverage instrumentation: its comparisons guide
+// nothing and were a large part of an input's time.
+TAMVIK_FUZZ_NO_COVERAGE void FillBmxPixels(uint16_t* pixels, size_t count, const uint8_t* words,
+                                           size_t bytes) {
+  const size_t word_count = bytes / 2;
+  for (size_t i = 0; i < count; ++i) {
+    if (word_count == 0) {
+      pixels[i] = static_cast<uint16_t>(i * 0x9E37u);
+    } else {
+      const size_t w = i % word_count;
+      pixels[i] = static_cast<uint16_t>(words[2 * w] | (words[2 * w + 1] << 8));
+    }
+  }
+}
+
 }  // namespace
 
 // Parts: control, file. Control bytes: 0 flags (bits 0-1 the target surface, bit 2 fill, bit 3
@@ -86,6 +112,7 @@ void BmpEntry(const uint8_t* data, size_t size) {
   ContextScope scope(*rig.context);
   rig.host.files.SetWorkingDirectory(tree.cwd());
   CDdrawFunc& ddraw = rig.context->ddraw;
+  const LayersBackAtEnd layers_back{ddraw};
   ddraw.LoadBitmap("PIC\\Test.BMP", x, y, (flags >> 2) & 1, kTargets[flags & 3]);
   Rect rect{};
   ddraw.GetBitmapRect(&rect);
@@ -110,20 +137,13 @@ void BmxEntry(const uint8_t* data, size_t size) {
   const size_t count = width > 0 && height > 0 ? size_t(width) * size_t(height) : 1;
   if (count > (size_t{256} << 10) || GrowsLayerPast512KPixels(x, y, width, height)) return;
   std::unique_ptr<uint16_t[]> pixels(new uint16_t[count]);
-  const size_t words = (size - 11) / 2;
-  for (size_t i = 0; i < count; ++i) {
-    if (words == 0) {
-      pixels[i] = static_cast<uint16_t>(i * 0x9E37u);
-    } else {
-      const size_t w = i % words;
-      pixels[i] = static_cast<uint16_t>(data[11 + 2 * w] | (data[12 + 2 * w] << 8));
-    }
-  }
+  FillBmxPixels(pixels.get(), count, data + 11, size - 11);
 
   DisplayRig& rig = Rig((flags & 8) != 0);
   Check(rig.ready, kName, "display set-up failed");
   ContextScope scope(*rig.context);
   CDdrawFunc& ddraw = rig.context->ddraw;
+  const LayersBackAtEnd layers_back{ddraw};
   platform::Surface* target = ddraw.GetSurface(kTargets[flags & 3]);
   ddraw.DrawBmx(pixels.get(), x, y, width, height, target, (flags >> 2) & 1, level);
 }
@@ -161,9 +181,9 @@ void PetalWipeEntry(const uint8_t* data, size_t size) {
   constexpr const char* kName = "petal_wipe";
   constexpr uint16_t kSentinel = 0xA5A5;
   constexpr uint16_t kPaint = 0x1234;
-  const std::vector<Bytes> parts = SplitParts(data, size, 2);
-  const Bytes& control = parts[0];
-  const Bytes& hana = parts[1];
+  const std::vector<std::span<const uint8_t>> parts = SplitPartViews(data, size, 2);
+  const Bytes control(parts[0].begin(), parts[0].end());
+  const std::span<const uint8_t> hana = parts[1];
   const int width = 1 + static_cast<int>(Le16(control, 0) % 700);
   const int height = 1 + static_cast<int>(Le16(control, 2) % 700);
   const int pitch_pixels = width + ByteAt(control, 4) % 8;

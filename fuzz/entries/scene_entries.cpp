@@ -335,8 +335,8 @@ constexpr const char* kMapName = "map_hit";
 // that floor and every point goes through HitTest. Rules: a place hit is one of the rows'
 // codes; a point outside every row hits nothing.
 void MapHitEntry(const uint8_t* data, size_t size) {
-  const std::vector<Bytes> parts = SplitParts(data, size, 2);
-  const Bytes& control = parts[0];
+  const std::vector<std::span<const uint8_t>> parts = SplitPartViews(data, size, 2);
+  const Bytes control(parts[0].begin(), parts[0].end());
   SceneOnRig rig(false);
   testsupport::GameTree& tree = detail::Tree();
   tree.Write("install/FzMap/floor.spr", parts[1]);

@@ -275,4 +275,34 @@ TEST(StaticSe, CompressedEffectsAreConvertedWholeAndPlayOnce) {
   }
 }
 
+TEST(StaticSe, ACompressedEffectsBufferHoldsWhatItsDataConvertsTo) {
+  // The stream's size for frame codecs is an estimate from the header's byte rate: a header that
+  // declares one byte a second made a buffer of 44 100 times the data, made and cleared whole.
+  struct Case {
+    const char* what;
+    std::optional<uint32_t> bytes_per_second;  // the header's byte rate instead of the encoder's
+  };
+  const Case cases[] = {
+      {"the encoder's byte rate", std::nullopt},
+      {"one byte a second declared", 1u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChannelRig rig(kRate);
+    auto wav = testsupport::EncodedWav(platform::kWaveFormatMpeg, 1, kRate,
+                                       testsupport::Tone(1, kRate, kRate / 2, 440, 8000));
+    if (!wav.has_value()) GTEST_SKIP() << "no MPEG audio encoder in this FFmpeg";
+    const std::vector<int16_t> decoded = soundtest::DecodeWhole(rig.engine.codecs, *wav);
+    ASSERT_GT(decoded.size(), kRate / 4);
+    if (c.bytes_per_second) wav->format.avg_bytes_per_sec = *c.bytes_per_second;
+    const std::string path = rig.Put("se.wav", *wav);
+    ASSERT_EQ(rig.dsound().LoadWaveToBuffer(3, path.c_str()), 1);
+    ASSERT_NE(rig.dsound().static_se.slot[3], nullptr);
+    // All of the sound, and no more than it (the decoder may keep back at most its last frame).
+    const uint32_t size = rig.dsound().static_se.slot[3]->size();
+    EXPECT_LE(size, decoded.size() * 2);
+    EXPECT_GE(size + 1152 * 2, decoded.size() * 2);
+  }
+}
+
 }  // namespace
