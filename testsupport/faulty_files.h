@@ -39,6 +39,8 @@ class FaultyFiles final : public platform::Files {
   int writes = 0;
   int failed_writes = 0;
   int failed_reads = 0;
+  // How many times a path was asked what it is (a file, a directory, something else, nothing).
+  int kind_asks = 0;
   // Every path opened, in order (a log of what the program read and wrote, and when).
   std::vector<std::string> opened;
 
@@ -77,7 +79,10 @@ class FaultyFiles final : public platform::Files {
     return real_.LastWriteTime(handle, out);
   }
   bool IsFile(const char* path) override { return real_.IsFile(path); }
-  Kind KindOf(const char* path) override { return real_.KindOf(path); }
+  Kind KindOf(const char* path) override {
+    ++kind_asks;
+    return real_.KindOf(path);
+  }
   bool DirectoryReadable(const char* path) override {
     return !directories_unreadable && real_.DirectoryReadable(path);
   }

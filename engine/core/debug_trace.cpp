@@ -50,6 +50,8 @@ void DebugPrintWindow(const char* window, int x, int y, const char* format, ...)
   Hook()(line);
 }
 
+bool DebugTraceOn() { return static_cast<bool>(Hook()); }
+
 DebugTraceHook SetDebugTraceHook(DebugTraceHook hook) {
   return std::exchange(Hook(), std::move(hook));
 }

@@ -15,6 +15,10 @@ void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DebugPrintWindow(const char* window, int x, int y, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
+// Whether anything receives the trace (a hook is installed): a caller may skip work done only to
+// build a trace line.
+bool DebugTraceOn();
+
 // What a hook receives. `window` is empty for DebugPrint.
 struct DebugTraceLine {
   std::string window;

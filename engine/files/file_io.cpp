@@ -158,7 +158,10 @@ FileHandle FileIO::Open(const char* name, FileMode mode, uint32_t places, int er
     if (handle == kInvalidFile) handle = FileOpenDrive(name, mode);
   }
   if (handle == kInvalidFile) {
-    DebugPrint("FileIO::Open: %s: %s\n", name, WhyNotOpened(name, places).c_str());
+    // Why it failed takes a second look at every place: only worth it when someone reads it.
+    if (DebugTraceOn()) {
+      DebugPrint("FileIO::Open: %s: %s\n", name, WhyNotOpened(name, places).c_str());
+    }
     if (error_flag != 0) ShowNotFound(name);
   }
   return handle;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,27 @@ TEST(FileOpenError, TracesWhatStandsInPlaceOfTheFileAndNamesFailedReads) {
   EXPECT_EQ(l.io().Read(h, buffer, 4, &got), 0);
   EXPECT_TRUE(trace.Contains("FileIO::Read: failed on " + l.tree.install() + "data\\good.bin"));
   l.io().Close(h);
+  l.engine.host.seams().files = &l.engine.host.files;
+}
+
+// A missing file costs its lookups only: what stands in its place is asked for the trace's sake,
+// and only while the trace is on (a miss is an everyday answer, asked thousands of times a second
+// by some readers).
+TEST(FileOpenError, AsksWhyAFileIsMissingOnlyWhenTheTraceIsOn) {
+  Layer l;
+  testsupport::FaultyFiles faulty(l.files());
+  l.engine.host.seams().files = &faulty;
+  for (const bool traced : {false, true}) {
+    SCOPED_TRACE(traced ? "traced" : "not traced");
+    std::optional<testsupport::TraceCapture> trace;
+    if (traced) trace.emplace();
+    faulty.kind_asks = 0;
+    EXPECT_EQ(l.io().Open("data\\none.bin", FileMode::kRead, kSearchAll), kInvalidFile);
+    EXPECT_EQ(faulty.kind_asks > 0, traced);
+    if (traced) {
+      EXPECT_TRUE(trace->Contains("data\\none.bin: not found"));
+    }
+  }
   l.engine.host.seams().files = &l.engine.host.files;
 }
 
