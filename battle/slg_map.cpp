@@ -97,6 +97,16 @@ std::string FolderOf(const std::string& name) {
   return at == std::string::npos ? std::string() : name.substr(0, at + 1);
 }
 
+}  // namespace
+
+SprRec* SlgMapTileAt(const SlgMapBank& bank, uint32_t cell) {
+  const auto at = std::lower_bound(bank.tiles.begin(), bank.tiles.end(), cell,
+                                   [](const SlgMapTile& t, uint32_t c) { return t.cell < c; });
+  return at != bank.tiles.end() && at->cell == cell ? at->sprite : nullptr;
+}
+
+namespace {
+
 // ---- File: ----
 
 // Loads one bank into the plane. Returns false when the line must end (the plane may be gone).
@@ -140,7 +150,7 @@ bool LoadBank(int n, const std::string& folder, const char* name) {
   }
   SlgMapBank& bank = plane->banks[static_cast<size_t>(plane->bank_count)];
   bank.file = file;
-  bank.tiles.assign(static_cast<size_t>(plane->cols) * static_cast<size_t>(plane->rows), nullptr);
+  bank.tiles.clear();
   const uint32_t count = spr.GetSlgMapDataNum(file);
   for (uint32_t i = 0; i < count; ++i) {
     int32_t x = 0, y = 0;
@@ -152,8 +162,19 @@ bool LoadBank(int n, const std::string& folder, const char* name) {
                  path.c_str(), i, x, y, plane->cols, plane->rows);
       continue;
     }
-    bank.tiles[static_cast<size_t>(r * plane->cols + c)] = spr.GetSlgMapSprID(file, i);
+    bank.tiles.push_back({static_cast<uint32_t>(r * plane->cols + c), spr.GetSlgMapSprID(file, i)});
   }
+  // In cell order; of two sprites on one cell the later one stays.
+  std::stable_sort(bank.tiles.begin(), bank.tiles.end(),
+                   [](const SlgMapTile& a, const SlgMapTile& b) { return a.cell < b.cell; });
+  const auto last_of_cell = [&](size_t k) {
+    return k + 1 == bank.tiles.size() || bank.tiles[k + 1].cell != bank.tiles[k].cell;
+  };
+  size_t kept = 0;
+  for (size_t k = 0; k < bank.tiles.size(); ++k) {
+    if (last_of_cell(k)) bank.tiles[kept++] = bank.tiles[k];
+  }
+  bank.tiles.resize(kept);
   ++plane->bank_count;
   return true;
 }
@@ -358,7 +379,8 @@ void DrawPlane(int n, const SlgMapPlane& plane, int32_t x, int32_t y, int64_t f)
       dy = (s * plane.raster_h) >> 14;
     }
     for (int64_t c = c0; c <= c1; ++c) {
-      SprRec* sprite = bank.tiles[static_cast<size_t>(row_at + FloorMod(c, plane.cols))];
+      SprRec* sprite =
+          SlgMapTileAt(bank, static_cast<uint32_t>(row_at + FloorMod(c, plane.cols)));
       if (sprite == nullptr) continue;
       const int64_t sx = c * tw - px;
       int32_t depth = plane.depth;

@@ -30,12 +30,19 @@ constexpr int kSlgPrioSide = 86;             // squares per row and column of th
 constexpr int kSlgPrioSquare = 24;           // pixels per priority square
 constexpr uint32_t kSlgPrioBytes = kSlgPrioSide * kSlgPrioSide * 4;  // 29584
 
-// One bank: its battle-map record (one reference held) and its tile table, cols x rows sprites
-// (null = empty), row by row.
+// One bank: its battle-map record (one reference held) and its tiles: the filled cells of the
+// plane's cols x rows grid (cell = row * cols + column), in cell order, one entry per cell. Only
+// the cells the file fills are kept: a grid of tiny tiles has millions of cells.
+struct SlgMapTile {
+  uint32_t cell = 0;
+  SprRec* sprite = nullptr;
+};
 struct SlgMapBank {
   SlgMapSpr* file = nullptr;
-  std::vector<SprRec*> tiles;
+  std::vector<SlgMapTile> tiles;
 };
+// The sprite of a cell of the bank (null when the cell is empty).
+SprRec* SlgMapTileAt(const SlgMapBank& bank, uint32_t cell);
 
 struct SlgMapPlane {
   int32_t tile_w = 0, tile_h = 0;    // from sprite 0 of the first bank

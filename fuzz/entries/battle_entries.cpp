@@ -15,6 +15,8 @@
 #include "engine/files/file_io.h"
 #include "engine/gfx/sprite/sprite.h"
 #include "game/system_data.h"
+#include "scene/scene_context.h"
+#include "scene/sprite/tamvik_spr.h"
 #include "fuzz/entries/battle_rig_support.h"
 #include "fuzz/entries/entry_support.h"
 #include "fuzz/entries/fuzz_entries.h"
@@ -272,8 +274,14 @@ void SlgMapEntry(const uint8_t* data, size_t size) {
           kMapName, "a plane's tiles do not cover it");
     Check(p.bank_count >= 0 && p.bank_count <= kSlgMapBanks, kMapName, "too many banks");
     for (int b = 0; b < p.bank_count && b < kSlgMapBanks; ++b) {
-      Check(p.banks[static_cast<size_t>(b)].tiles.size() == static_cast<size_t>(p.cols) * p.rows,
-            kMapName, "a bank's table is not cols x rows");
+      const SlgMapBank& bank = p.banks[static_cast<size_t>(b)];
+      Check(bank.tiles.size() <= Scene().tamvik_spr.GetSlgMapDataNum(bank.file), kMapName,
+            "a bank holds more tiles than its file has sprites");
+      for (size_t k = 0; k < bank.tiles.size(); ++k) {
+        Check(bank.tiles[k].cell < static_cast<uint32_t>(p.cols) * static_cast<uint32_t>(p.rows) &&
+                  (k == 0 || bank.tiles[k - 1].cell < bank.tiles[k].cell),
+              kMapName, "a bank's tiles are not distinct cells of its grid in order");
+      }
     }
   }
   for (int f = 0; f < 3; ++f) {

@@ -328,9 +328,31 @@ const TabCase kTabCases[] = {
        const SlgMapPlane* p = MapRig::Plane(0);
        ASSERT_NE(p, nullptr);
        const auto& tiles = p->banks[0].tiles;
-       EXPECT_NE(tiles[0], nullptr);
-       EXPECT_EQ(std::count(tiles.begin(), tiles.end(), nullptr),
-                 static_cast<std::ptrdiff_t>(tiles.size() - 1));
+       ASSERT_EQ(tiles.size(), 1u);
+       EXPECT_EQ(tiles[0].cell, 0u);
+       EXPECT_NE(tiles[0].sprite, nullptr);
+     }},
+    {"tiny tiles keep only the cells the file fills",
+     {"Ground: File: dots.spr"},
+     "",
+     [] {
+       const SlgMapPlane* p = MapRig::Plane(0);
+       ASSERT_NE(p, nullptr);
+       EXPECT_EQ(std::make_pair(p->cols, p->rows), std::make_pair(2048, 2048));
+       const SlgMapBank& bank = p->banks[0];
+       // Four sprites, two of them on one cell: three cells, not 2048 x 2048.
+       ASSERT_EQ(bank.tiles.size(), 3u);
+       CTamvikSpr& spr = Scene().tamvik_spr;
+       EXPECT_EQ(SlgMapTileAt(bank, 0), spr.GetSlgMapSprID(bank.file, 0));
+       EXPECT_EQ(SlgMapTileAt(bank, 3 * 2048 + 5), spr.GetSlgMapSprID(bank.file, 3));
+       EXPECT_EQ(SlgMapTileAt(bank, 2047 * 2048 + 2047), spr.GetSlgMapSprID(bank.file, 1));
+       EXPECT_EQ(SlgMapTileAt(bank, 1), nullptr);
+       // Drawn where they lie: the view at (0, 0) holds two of them.
+       SlgMap::DrawMap(0, 0);
+       std::vector<std::pair<int, int>> at;
+       for (const Drawn& d : MapRig::Take()) at.emplace_back(d.x, d.y);
+       std::sort(at.begin(), at.end());
+       EXPECT_EQ(at, (std::vector<std::pair<int, int>>{{0, 0}, {5, 3}}));
      }},
 };
 
@@ -340,6 +362,8 @@ TEST(SlgMapTableTest, CommandsAndMessages) {
   m.Bank("b.spr", {{32, 32, 0, 0, 0x03E0}});
   m.Bank("out.spr", {{64, 64, 0, 0, 0x7C00}, {64, 64, 4096, 0, 0x001F}, {64, 64, 0, 2048, 0x001F}});
   m.Bank("empty.spr", {});
+  m.Bank("dots.spr", {{1, 1, 0, 0, 0x7C00}, {1, 1, 2047, 2047, 0x03E0}, {1, 1, 5, 3, 0x001F},
+                      {1, 1, 5, 3, 0x7FFF}});
   std::vector<uint32_t> heights(86 * 86, 0);
   heights[0] = 0x01020304;
   heights.back() = 0xA0B0C0D0;
