@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,7 @@ bool LoadBank(int n, const std::string& folder, const char* name) {
   SlgMapBank& bank = plane->banks[static_cast<size_t>(plane->bank_count)];
   bank.file = file;
   bank.tiles.clear();
+  std::map<uint32_t, SprRec*> filled;  // by cell; of two sprites on one cell the later one stays
   const uint32_t count = spr.GetSlgMapDataNum(file);
   for (uint32_t i = 0; i < count; ++i) {
     int32_t x = 0, y = 0;
@@ -162,19 +164,10 @@ bool LoadBank(int n, const std::string& folder, const char* name) {
                  path.c_str(), i, x, y, plane->cols, plane->rows);
       continue;
     }
-    bank.tiles.push_back({static_cast<uint32_t>(r * plane->cols + c), spr.GetSlgMapSprID(file, i)});
+    filled[static_cast<uint32_t>(r * plane->cols + c)] = spr.GetSlgMapSprID(file, i);
   }
-  // In cell order; of two sprites on one cell the later one stays.
-  std::stable_sort(bank.tiles.begin(), bank.tiles.end(),
-                   [](const SlgMapTile& a, const SlgMapTile& b) { return a.cell < b.cell; });
-  const auto last_of_cell = [&](size_t k) {
-    return k + 1 == bank.tiles.size() || bank.tiles[k + 1].cell != bank.tiles[k].cell;
-  };
-  size_t kept = 0;
-  for (size_t k = 0; k < bank.tiles.size(); ++k) {
-    if (last_of_cell(k)) bank.tiles[kept++] = bank.tiles[k];
-  }
-  bank.tiles.resize(kept);
+  bank.tiles.reserve(filled.size());
+  for (const auto& [cell, sprite] : filled) bank.tiles.push_back({cell, sprite});
   ++plane->bank_count;
   return true;
 }

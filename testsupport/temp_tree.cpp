@@ -38,9 +38,8 @@ std::string TempTree::MakeDir(const std::string& rel) {
 namespace {
 
 // The bytes as they stand (no copy: the fuzz entries write files of hundreds of kilobytes for
-// every input).
-// Straight to the file descriptor: a stream's buffer and locale cost more than the write for the
-// small files that rigs lay by the dozen.
+// every input), straight to the file descriptor: a stream's buffer and locale cost more than the
+// write for the small files that rigs lay by the dozen.
 std::string WriteBytes(const fs::path& p, const char* data, size_t size) {
   fs::create_directories(p.parent_path());
   const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -66,7 +65,7 @@ std::string TempTree::Write(const std::string& rel, const std::string& contents)
 }
 
 std::string TempTree::Write(const std::string& rel, const std::vector<uint8_t>& contents) {
-  return WriteBytes(Path(rel), reinterpret_cast<const char*>(contents.data()), contents.size());
+  return Write(rel, std::span<const uint8_t>(contents));
 }
 
 std::string TempTree::Write(const std::string& rel, std::span<const uint8_t> contents) {
