@@ -67,7 +67,12 @@ int main(int argc, char** argv) {
   int first = 2;
   std::string sample_dir;
   if (argc >= 4 && std::string(argv[2]) == "--sample") {
-    sample_dir = argv[3];
+    // Absolute: the entries that read the sample through an engine make it the install
+    // directory, and the engine's file layer resolves a relative one against its own working
+    // directory (the entries' file tree), not the process's.
+    std::error_code ec;
+    sample_dir = std::filesystem::absolute(argv[3], ec).string();
+    if (ec) sample_dir = argv[3];
     first = 4;
   }
   bool ok = true;
