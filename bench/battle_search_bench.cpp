@@ -11,7 +11,8 @@
 // RouteSearch with the scripts' limit of 15 from mid-map and RouteTrace to the farthest cell it
 // reached, on the open map, a maze of walls with one gap each and a map of varied heights; and
 // FindFreeCellNear from the top-left cell on a map where only the far corner is free (every
-// cell queued). Counters: "allocs/call", "pushes" and "stack peak" of the flood, "route steps".
+// cell queued). Counters: "allocs/call", "pushes" (the cells the flood entered, each once; it
+// leaves the work stack unused), "route steps".
 
 #include <benchmark/benchmark.h>
 
@@ -191,7 +192,6 @@ void BM_RouteWalkStart(benchmark::State& state) {
   state.SetLabel(map == RouteMap::kOpen ? "open" : map == RouteMap::kMaze ? "maze" : "heights");
   state.counters["allocs/call"] = static_cast<double>(allocations) / state.iterations();
   state.counters["pushes"] = Battle().search.pushes;
-  state.counters["stack peak"] = Battle().search.stack_peak;
   state.counters["route steps"] = traced != 0 ? route.count + 1 : 0;
 }
 BENCHMARK(BM_RouteWalkStart)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

@@ -55,7 +55,18 @@ bool SnappedCell(int32_t x, int32_t y, SlgRangePos* pos, int* index) {
 
 void InstallRouteSearch(BattleContext& battle) { battle.Extension<RouteSearchState>(); }
 
+// A last-in first-out relaxation flood from the start ends with every cost the fewest steps within
+// the limit, and its work stack never fills: a pop that pushes anything steps from a cell whose
+// cost is still the one it was pushed with (a cell pushed again with a lower cost is popped, and
+// steps out, before its older entry), so the stack always holds one group of pushes for each cost
+// 1, 2, ... up to the popped cell's, at most four at cost 1 and three (every neighbour but the one
+// it was reached from) at each cost after: 3 x 254 + 1 entries at the highest limit, below the
+// stack's 1024. The same costs come from one breadth-first pass, each cell entered once, which is
+// what runs here: a flood of the widest limit otherwise relaxes the map's cells some hundred
+// thousand times.
 void RouteSearch(SlgPoint start, int limit) {
+  static_assert(3 * kRouteLimitMax + 1 < kSlgSearchStackSize,
+                "the route flood's work stack holds every push");
   SlgSearchState& s = Battle().search;
   const SlgGrid& grid = Battle().cell_grid2;
   limit = std::clamp(limit, 0, kRouteLimitMax);
@@ -67,30 +78,33 @@ void RouteSearch(SlgPoint start, int limit) {
   SlgRangePos first;
   int index = 0;
   if (!SnappedCell(start.x, start.y, &first, &index)) return;
+  std::array<uint16_t, kSlgGridCells> queue;
+  size_t head = 0;
+  size_t tail = 0;
   s.range_cost[static_cast<size_t>(index)] = 0;
-  SlgSearchPush(first);
-  while (s.stack_top > 0) {
-    // Every position on the stack is a cell's (pushed after its index was found).
-    const SlgRangePos p = s.stack[--s.stack_top];
-    const int row = (p.y + 24) / 24;
-    const int column = (p.x - 48 * (row & 1)) / 96;
-    index = row * kSlgGridColumns + column;
+  queue[tail++] = static_cast<uint16_t>(index);
+  while (head < tail) {
+    index = queue[head++];
     const int c = s.range_cost[static_cast<size_t>(index)];
-    if (c >= limit) continue;
+    if (c >= limit) break;  // the queue holds costs in order: every later cell's is as high
+    const int row = index / kSlgGridColumns;
+    const int column = index % kSlgGridColumns;
     const int h = Height(grid, index);
     for (int d = 0; d < 4; ++d) {
       int next = 0;
       if (!NeighbourIndex(column, row, d, &next)) continue;
-      if ((grid[static_cast<size_t>(next)] & kSlgCellAttackStop) != 0 || Height(grid, next) - h > 1)
+      const uint32_t word = grid[static_cast<size_t>(next)];
+      if ((word & kSlgCellAttackStop) != 0 ||
+          static_cast<int>(word & kSlgCellHeightMask) - h > 1)
         continue;
       uint16_t& cost = s.range_cost[static_cast<size_t>(next)];
-      if (cost <= c || cost == c + 1) continue;
+      if (cost != kSlgCostUnreached) continue;
       cost = static_cast<uint16_t>(c + 1);
-      // A cell the full stack refuses keeps its cost (a real way of that length) but is not
-      // stepped from: the costs beyond it may stay above the fewest steps.
-      SlgSearchPush(Neighbour(p, d));
+      queue[tail++] = static_cast<uint16_t>(next);
     }
   }
+  // The cells entered, the start among them (at most the map's cells: no saturation).
+  s.pushes = static_cast<uint16_t>(tail);
 }
 
 int RouteTrace(RouteRecord& route, SlgUnit& unit, int32_t x, int32_t y) {

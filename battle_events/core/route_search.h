@@ -4,12 +4,13 @@
 //
 // They work on the battle core's search state (Battle().search): the flood writes the shared cost
 // grid (range_cost, row x 22 + column, 255 unreached; every route search and every range search
-// overwrites it) through the work stack (stack, stack_top), and the walk mirrors the steps left
+// overwrites it) and leaves the work stack empty, and the walk mirrors the steps left
 // in SlgPathCount (path_count). Cell words are those of the placement and height grid
 // (Battle().cell_grid2): bits 0-4 the height level, 0x400 blocked; the walk itself reads the
 // first grid as the battle core's walk does. Neighbours are the core's, in direction order:
 // 0 (+48, -24), 1 (+48, +24), 2 (-48, +24), 3 (-48, -24) pixels. Nothing allocates: the route
-// record is the caller's and the free-cell queue is the events' state block in the battle.
+// record is the caller's, the flood's queue lies on the call's stack and the free-cell queue is
+// the events' state block in the battle.
 
 #include <array>
 #include <cstdint>
@@ -41,11 +42,13 @@ struct RouteRecord {
 void InstallRouteSearch(BattleContext& battle);
 
 // Fills the cost grid from the cell of map pixel `start` (snapped): every cost 255, the start's
-// cell 0 (also when blocked), then a last-in first-out flood that steps from cells of cost below
-// `limit` (held to 0 .. 254) to neighbours on the map that are not blocked and climb at most one
-// level (any drop), improving their cost. Units do not block. The costs are the fewest steps
-// from the start within the limit. A start off the 22 x 88 cells reaches nothing. A flood that
-// would overfill the work stack stops pushing (traced once).
+// cell 0 (also when blocked), then a flood that steps from cells of cost below `limit` (held to
+// 0 .. 254) to neighbours on the map that are not blocked and climb at most one level (any drop).
+// Units do not block. The costs are the fewest steps from the start within the limit, as the
+// battle core's last-in first-out relaxation flood leaves them; that flood's work stack never
+// fills at these limits, so stack_refused stays 0. The flood runs breadth first, each cell once:
+// `pushes` counts the cells entered, the work stack is left empty (stack_top, stack_peak 0). A
+// start off the 22 x 88 cells reaches nothing.
 void RouteSearch(SlgPoint start, int limit);
 
 // Traces the route to (x, y) over the last RouteSearch's costs into `route` (its target the

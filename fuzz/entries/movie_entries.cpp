@@ -32,6 +32,10 @@ void MovieEntry(const uint8_t* data, size_t size) {
   platform::headless::HeadlessClock clock;
   platform::headless::HeadlessAudio audio;
   audio.capture = false;
+  // The device mixes at 1000 frames a second: the movie's sound buffer is read (and its play
+  // cursor moves) as at any rate, and mixing 40 ms at 44100 frames a second, every sample
+  // clamped and traced by the coverage, was over half of an input's time.
+  audio.SetDeviceRate(1000);
   audio.Open();
   platform::ffmpeg::FfmpegMovies movies(clock, &audio);
   std::string error;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <vector>
 
 #include "battle/battle_context.h"
@@ -41,16 +40,20 @@ int Height(const SlgGrid& grid, int i) {
   return static_cast<int>(grid[static_cast<size_t>(i)] & 0x1F);
 }
 
+using Steps = std::array<int, kSlgGridCells>;
+
 // Breadth-first steps from cell `from` over the whole map (every cell reachable), or with the
 // walking rules (no blocked cell, a climb of at most one level) up to `limit` steps; kFar where
-// not reached.
-std::vector<int> Distances(const SlgGrid& grid, int from, bool walking, int limit) {
-  std::vector<int> dist(kSlgGridCells, kFar);
-  std::deque<int> queue{from};
+// not reached. Into `dist`; the queue is kept for the process (each cell enters it once).
+void Distances(const SlgGrid& grid, int from, bool walking, int limit, Steps& dist) {
+  static std::array<int, kSlgGridCells> queue;
+  dist.fill(kFar);
+  size_t head = 0;
+  size_t tail = 0;
+  queue[tail++] = from;
   dist[static_cast<size_t>(from)] = 0;
-  while (!queue.empty()) {
-    const int i = queue.front();
-    queue.pop_front();
+  while (head < tail) {
+    const int i = queue[head++];
     if (walking && dist[static_cast<size_t>(i)] >= limit) continue;
     const SlgRangePos p = CellPos(i);
     for (int d = 0; d < 4; ++d) {
@@ -61,10 +64,9 @@ std::vector<int> Distances(const SlgGrid& grid, int from, bool walking, int limi
       const int climb = static_cast<int>(word & 0x1F) - Height(grid, i);
       if (walking && ((word & 0x400) != 0 || climb > 1)) continue;
       dist[static_cast<size_t>(n)] = dist[static_cast<size_t>(i)] + 1;
-      queue.push_back(n);
+      queue[tail++] = n;
     }
   }
-  return dist;
 }
 
 int SnappedIndex(int32_t x, int32_t y) {
@@ -81,8 +83,7 @@ void CheckRoute(const Bytes& control) {
   const int32_t sy = I16(control, 2);
   const int32_t tx = I16(control, 4);
   const int32_t ty = I16(control, 6);
-  // A flood of a high limit relaxes its cells many times over (a whole-map flood of 254 makes
-  // some hundred thousand pushes): limits 0-63 (the scripts search with 15), 255 the widest.
+  // Limits 0-63 (the scripts search with 15), 255 the widest.
   const int limit = ByteAt(control, 8) == 255 ? 255 : ByteAt(control, 8) & 63;
   const int held = std::min(limit, kRouteLimitMax);
 
@@ -91,14 +92,17 @@ void CheckRoute(const Bytes& control) {
   for (uint16_t cost : s.range_cost) {
     Check(cost <= held || cost == kSlgCostUnreached, kName, "a cost beyond the limit");
   }
-  // A full work stack leaves costs above the fewest steps: the exact checks need a whole flood.
+  // A full work stack would leave costs above the fewest steps: the exact checks need a whole
+  // flood. The route flood's stack never fills (route_search.cpp).
+  Check(s.stack_refused == 0, kName, "the route flood's work stack filled");
   const bool whole = s.stack_refused == 0;
   if (start < 0) {
     Check(std::all_of(s.range_cost.begin(), s.range_cost.end(),
                       [](uint16_t c) { return c == kSlgCostUnreached; }),
           kName, "a start off the map reached cells");
   } else if (whole) {
-    const std::vector<int> dist = Distances(grid, start, true, held);
+    static Steps dist;
+    Distances(grid, start, true, held, dist);
     for (int i = 0; i < kSlgGridCells; ++i) {
       const int expected =
           dist[static_cast<size_t>(i)] == kFar ? kSlgCostUnreached : dist[static_cast<size_t>(i)];
@@ -156,7 +160,8 @@ void CheckFreeCell(const Bytes& control) {
   const int from = SnappedIndex(fx, fy);
   int nearest = kFar;
   if (from >= 0) {
-    const std::vector<int> dist = Distances(b.cell_grid2, from, false, 0);
+    static Steps dist;
+    Distances(b.cell_grid2, from, false, 0, dist);
     for (int i = 0; i < kSlgGridCells; ++i) {
       if (is_free(i)) nearest = std::min(nearest, dist[static_cast<size_t>(i)]);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -219,6 +220,111 @@ TEST(RouteSearch, CostsAreTheFewestStepsAndAStartOffTheMapReachesNothing) {
   for (uint16_t c : cost) EXPECT_EQ(c, kSlgCostUnreached);
   RouteSearch({start.x, start.y + 24}, 100000);  // held to 254: the whole open map
   for (uint16_t c : cost) EXPECT_LT(c, kSlgCostUnreached);
+}
+
+// The battle core's flood as the route search once ran it: last in, first out, a cell's cost
+// improved and the cell pushed again each time a shorter way to it turns up, pushes refused once
+// the 1024-entry work stack is full. Its costs, its refusal and the deepest its stack went.
+struct LifoFlood {
+  std::array<uint16_t, kSlgGridCells> cost;
+  bool refused = false;
+  int peak = 0;
+};
+
+bool GridNeighbour(int index, int d, int* next) {
+  const int row = index / kSlgGridColumns;
+  const int column = index % kSlgGridColumns + (row & 1) - (d >= 2 ? 1 : 0);
+  const int r = row + (d == 0 || d == 3 ? -1 : 1);
+  if (r < 0 || r >= kSlgGridRows || column < 0 || column >= kSlgGridColumns) return false;
+  *next = r * kSlgGridColumns + column;
+  return true;
+}
+
+LifoFlood RunLifoFlood(const SlgGrid& grid, int start, int limit) {
+  LifoFlood f;
+  f.cost.fill(kSlgCostUnreached);
+  std::vector<int> stack{start};
+  f.cost[static_cast<size_t>(start)] = 0;
+  while (!stack.empty()) {
+    const int i = stack.back();
+    stack.pop_back();
+    const int c = f.cost[static_cast<size_t>(i)];
+    if (c >= limit) continue;
+    for (int d = 0; d < 4; ++d) {
+      int n = 0;
+      if (!GridNeighbour(i, d, &n)) continue;
+      const uint32_t word = grid[static_cast<size_t>(n)];
+      if ((word & 0x400) != 0 ||
+          static_cast<int>(word & 0x1F) - static_cast<int>(grid[static_cast<size_t>(i)] & 0x1F) > 1)
+        continue;
+      if (f.cost[static_cast<size_t>(n)] <= c + 1) continue;
+      f.cost[static_cast<size_t>(n)] = static_cast<uint16_t>(c + 1);
+      if (stack.size() >= 1024) {
+        f.refused = true;
+        continue;
+      }
+      stack.push_back(n);
+      f.peak = std::max(f.peak, static_cast<int>(stack.size()));
+    }
+  }
+  return f;
+}
+
+// The breadth-first flood gives the relaxation flood's costs on open, walled, stepped and broken
+// maps at every kind of limit, the relaxation's stack never fills (so no search is cut short), and
+// each cell is entered once: the relaxation pushed the open map's cells some hundred thousand
+// times at the widest limit.
+TEST(RouteSearch, SameCostsAsTheRelaxationFloodEachCellEnteredOnce) {
+  struct MapCase {
+    const char* name;
+    std::function<uint32_t(int column, int row)> word;
+  };
+  const std::vector<MapCase> maps = {
+      {"open", [](int, int) { return 0u; }},
+      {"walls with one gap each",
+       [](int column, int row) {
+         const bool wall = (row & 1) != 0 && column % 3 == 0 &&
+                           row != ((column / 3) % 2 == 0 ? 37 : 49);
+         return wall ? CellWord(0, 0x400) : 0u;
+       }},
+      {"heights in steps of one and two",
+       [](int column, int row) {
+         return CellWord((column * 7 + row * 3) % 5 * ((row % 3 == 0) ? 2 : 1));
+       }},
+      {"broken ground",
+       [](int column, int row) {
+         const uint32_t h = static_cast<uint32_t>(column * 2654435761u + row * 40503u);
+         return CellWord(static_cast<int>((h >> 7) % 4), ((h >> 13) % 4 == 0) ? 0x400 : 0);
+       }},
+  };
+  const SlgRangePos starts[] = {CellPos(0, 0), CellPos(10, 43), CellPos(21, 87), CellPos(3, 1)};
+  for (const MapCase& m : maps) {
+    BattleBoard board;
+    for (int row = 0; row < kSlgGridRows; ++row) {
+      for (int column = 0; column < kSlgGridColumns; ++column) {
+        board.SetCell(column, row, m.word(column, row));
+        board.SetCell2(column, row, m.word(column, row));
+      }
+    }
+    for (const SlgRangePos start : starts) {
+      for (int limit : {0, 1, 2, 15, 40, 63, 254}) {
+        SCOPED_TRACE(std::string(m.name) + ", start " + Str(start) + ", limit " +
+                     std::to_string(limit));
+        const LifoFlood want = RunLifoFlood(Battle().cell_grid2, static_cast<int>(Index(start)),
+                                            limit);
+        EXPECT_FALSE(want.refused);
+        EXPECT_LE(want.peak, 3 * limit + 1);
+        RouteSearch({start.x, start.y + 24}, limit);
+        const SlgSearchState& s = Battle().search;
+        EXPECT_TRUE(s.range_cost == want.cost);
+        EXPECT_EQ(s.stack_refused, 0);
+        EXPECT_EQ(s.stack_top, 0u);
+        const auto reached = std::count_if(s.range_cost.begin(), s.range_cost.end(),
+                                           [](uint16_t c) { return c != kSlgCostUnreached; });
+        EXPECT_EQ(s.pushes, reached) << "each cell entered once";
+      }
+    }
+  }
 }
 
 // ---- RouteWalk ----
