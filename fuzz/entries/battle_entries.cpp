@@ -2,6 +2,8 @@
 // look-ups, and the map plane table Map.TAB with its priority file and a bank, drawn.
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <new>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "game/system_data.h"
 #include "scene/scene_context.h"
 #include "scene/sprite/tamvik_spr.h"
+#include "scene/ui/tamvik_func.h"
 #include "fuzz/entries/battle_rig_support.h"
 #include "fuzz/entries/entry_support.h"
 #include "fuzz/entries/fuzz_entries.h"
@@ -105,6 +108,70 @@ void LayBattleSprites() {
   tree.Write("install/tamvik2/event0.spr", testsupport::UnitAnmWriter(14).File(0));
 }
 
+namespace {
+
+// Whether the tables LayDressedTables writes are in the tree (slg_tables writes its input there).
+bool dressed_tables_laid = false;
+
+}  // namespace
+
+void LayDressedTables() {
+  LayBattleSprites();
+  if (dressed_tables_laid) return;
+  dressed_tables_laid = true;
+  const testsupport::BattleInstall install;
+  const testsupport::SlgTableWriter tables = install.Tables();
+  constexpr const char* kNames[] = {"SE.TAB", "VOICE.TAB", "UnitAnm.TAB", "EventAnm.TAB"};
+  for (int i = 0; i < testsupport::SlgTableWriter::kTableCount; ++i) {
+    Tree().Write(std::string("install/tamvik2/") + kNames[i],
+                 tables.Text(static_cast<testsupport::SlgTableWriter::Table>(i)));
+  }
+  Tree().Write("install/tamvik2/System.Tab", install.SystemTab().Text());
+}
+
+namespace {
+
+// A system sprite file the process holds, and the alpha word of each of its sprites as loaded.
+struct HeldSystemSprites {
+  std::string name;
+  SprAnm* anm = nullptr;
+  std::vector<std::pair<SprRec*, BlendWord>> alphas;
+};
+
+std::array<HeldSystemSprites, kSlgSysSpriteCount>& Held() {
+  static auto* held = new std::array<HeldSystemSprites, kSlgSysSpriteCount>;
+  return *held;
+}
+
+}  // namespace
+
+KeptSystemSprites::KeptSystemSprites() {
+  LayBattleSprites();
+  CTamvikSpr& records = Scene().tamvik_spr;
+  for (int slot = 0; slot < kSlgSysSpriteCount; ++slot) {
+    HeldSystemSprites& h = Held()[static_cast<size_t>(slot)];
+    if (h.name.empty()) h.name = "tamvik2\\" + testsupport::SystemSpriteSet::FileName(slot);
+    // The find takes a reference: given back when the record is the one held.
+    SprAnm* found = records.FindAnm(h.name.c_str());
+    if (found != nullptr && found == h.anm) {
+      records.ReleaseAnmRec(found);
+      continue;
+    }
+    h.anm = found != nullptr ? found : TamvikFunc::LoadAnmFile(h.name.c_str());
+    h.alphas.clear();
+    if (h.anm == nullptr || h.anm->unit == nullptr) continue;
+    for (SprRec* sprite : h.anm->unit->sprites) {
+      if (sprite != nullptr) h.alphas.emplace_back(sprite, sprite->alpha);
+    }
+  }
+}
+
+KeptSystemSprites::~KeptSystemSprites() {
+  for (const HeldSystemSprites& h : Held()) {
+    for (const auto& [sprite, alpha] : h.alphas) sprite->alpha = alpha;
+  }
+}
+
 }  // namespace detail
 
 namespace {
@@ -127,7 +194,8 @@ void SlgTablesEntry(const uint8_t* data, size_t size) {
   const std::vector<Bytes> parts = SplitParts(data, size, std::size(kTableFiles));
   detail::BattleOnRig on;
   if (!on.rig.ready) return;
-  detail::LayBattleSprites();
+  const detail::KeptSystemSprites kept_sprites;
+  detail::dressed_tables_laid = false;
   for (size_t i = 0; i < std::size(kTableFiles); ++i) {
     detail::Tree().Write(std::string("install/tamvik2/") + kTableFiles[i], parts[i]);
   }

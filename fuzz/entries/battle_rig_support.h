@@ -42,4 +42,24 @@ struct BattleOnRig {
 // ("install/tamvik2/...", exact case).
 void LayBattleSprites();
 
+// Writes the builder's dressed text tables and System.Tab ("install/tamvik2/...", exact case)
+// and the sprite files they name, once per process and again after slg_tables wrote its input
+// in their place.
+void LayDressedTables();
+
+// The builder's system sprite files (LayBattleSprites), decoded once per process and held in the
+// rig's scene, so that a battle's start finds each of them there (TamvikFunc::LoadAnmFile hands
+// back the record of a name the scene holds) instead of decoding the same files for every input:
+// that decoding was a third of the stage target's time. The files are the harness's, never the
+// input's. Made for one input, on a BattleOnRig: a record the scene lost since (an entry that
+// deletes every record) is loaded again; the alpha words an input set on the held sprites are put
+// back when it ends, so that no input sees another's.
+class KeptSystemSprites {
+ public:
+  KeptSystemSprites();
+  ~KeptSystemSprites();
+  KeptSystemSprites(const KeptSystemSprites&) = delete;
+  KeptSystemSprites& operator=(const KeptSystemSprites&) = delete;
+};
+
 }  // namespace fuzz::detail
