@@ -3,6 +3,7 @@
 
 #include "battle/slg_tables.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -262,7 +263,10 @@ void LoadStaticBank(const SlgTextTables& t) {
 bool SkippedLine(const std::string& first) { return first.empty() || first[0] == '#'; }
 
 void ReadVoiceTable(SlgTextTables& t) {
-  t.voice_files.assign(kSlgVoiceCount, std::string());
+  // Every name empty: made as empty strings, not copied from one (5000 copies were much of a
+  // battle's start in the sanitized build).
+  t.voice_files.clear();
+  t.voice_files.resize(kSlgVoiceCount);
   ReadTable("VOICE.TAB", [&t](const char* line, int number) {
     LineScan scan(line);
     std::string first, second, rest;
@@ -304,21 +308,39 @@ void ReadVoiceTable(SlgTextTables& t) {
 
 // ---- UnitAnm.TAB and EventAnm.TAB ----
 
-// The cell takes the record of an equal name among `cells`, one more count; else a new record.
+// The distinct records of a table's cells, in the order they were made: a line's file is looked
+// for among these few rather than among every cell (1196 of the unit table, most of them empty,
+// for each line).
 template <size_t N>
-void FillCell(std::array<AnmFileRec*, N>& cells, size_t at, const std::string& name, int shade) {
+std::vector<AnmFileRec*> RecordsOf(const std::array<AnmFileRec*, N>& cells) {
+  std::vector<AnmFileRec*> records;
   for (AnmFileRec* rec : cells) {
-    if (rec != nullptr && rec->name == name) {
+    if (rec != nullptr && std::find(records.begin(), records.end(), rec) == records.end()) {
+      records.push_back(rec);
+    }
+  }
+  return records;
+}
+
+// The cell takes the record of an equal name among `records` (the cells' distinct records), one
+// more count; else a new record, added to `records`.
+template <size_t N>
+void FillCell(std::array<AnmFileRec*, N>& cells, std::vector<AnmFileRec*>& records, size_t at,
+              const std::string& name, int shade) {
+  for (AnmFileRec* rec : records) {
+    if (rec->name == name) {
       ++rec->count;
       cells[at] = rec;
       return;
     }
   }
   cells[at] = new AnmFileRec{name, 1, shade, std::string(kTableDir) + name};
+  records.push_back(cells[at]);
 }
 
 void ReadUnitAnmTable(SlgTextTables& t) {
-  ReadTable("UnitAnm.TAB", [&t](const char* line, int number) {
+  std::vector<AnmFileRec*> records = RecordsOf(t.unit_anm);
+  ReadTable("UnitAnm.TAB", [&t, &records](const char* line, int number) {
     LineScan scan(line);
     std::string id, slot_token, file, shade;
     scan.Token(&id);
@@ -348,14 +370,15 @@ void ReadUnitAnmTable(SlgTextTables& t) {
                  slot_token.c_str());
       return true;
     }
-    FillCell(t.unit_anm, at, Upper(file), SlgShadeKeyword(shade.c_str()));
+    FillCell(t.unit_anm, records, at, Upper(file), SlgShadeKeyword(shade.c_str()));
     return true;
   });
 }
 
 void ReadEventAnmTable(SlgTextTables& t) {
   const int map = static_cast<int>(GetSystemData()->battleMap());
-  ReadTable("EventAnm.TAB", [&t, map](const char* line, int number) {
+  std::vector<AnmFileRec*> records = RecordsOf(t.event_anm);
+  ReadTable("EventAnm.TAB", [&t, &records, map](const char* line, int number) {
     LineScan scan(line);
     int line_map = 0, npc = 0;
     std::string file, shade;
@@ -373,7 +396,8 @@ void ReadEventAnmTable(SlgTextTables& t) {
       DebugPrint("%s:%d: Error: NPCID %d is defined multiplily.\n", "EventAnm.TAB", number, npc);
       return false;
     }
-    FillCell(t.event_anm, static_cast<size_t>(npc), Upper(file), SlgShadeKeyword(shade.c_str()));
+    FillCell(t.event_anm, records, static_cast<size_t>(npc), Upper(file),
+             SlgShadeKeyword(shade.c_str()));
     return true;
   });
 }
