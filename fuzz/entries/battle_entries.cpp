@@ -99,23 +99,52 @@ bool BattleOnRig::EntriesWithinPool() {
   return free >= 0 && free <= CDdrawSpr::kEntryCount;
 }
 
-void LayBattleSprites() {
-  static bool laid = false;
-  if (laid) return;
-  laid = true;
-  testsupport::GameTree& tree = Tree();
-  // Exact case ("tamvik2"): the shared tree holds no other spelling of these folders.
+namespace {
+
+// The sprite files LayBattleSprites writes, by their names beside the tables ("tamvik2\\..."
+// folded, exact case in the tree), with the file each holds.
+struct BattleSpriteFile {
+  std::string name;
+  Bytes bytes;
+};
+
+std::vector<BattleSpriteFile> BattleSpriteFiles() {
+  std::vector<BattleSpriteFile> files;
   for (int slot = 0; slot < kSlgSysSpriteCount; ++slot) {
-    tree.Write("install/tamvik2/" + testsupport::SystemSpriteSet::FileName(slot),
-               testsupport::SystemSpriteSet::File(slot));
+    files.push_back({testsupport::SystemSpriteSet::FileName(slot),
+                     testsupport::SystemSpriteSet::File(slot)});
   }
   for (const int kind : {0, 14}) {
     testsupport::UnitAnmWriter set(kind);
-    for (const int slot : {0, 4, 5, 6, 21, 22}) {
-      tree.Write("install/tamvik2/" + set.FileName(slot), set.File(slot));
-    }
+    for (const int slot : {0, 4, 5, 6, 21, 22}) files.push_back({set.FileName(slot), set.File(slot)});
   }
-  tree.Write("install/tamvik2/event0.spr", testsupport::UnitAnmWriter(14).File(0));
+  files.push_back({"event0.spr", testsupport::UnitAnmWriter(14).File(0)});
+  return files;
+}
+
+// A sprite file the process holds (the name the loaders ask for), and the alpha word of each of
+// its sprites as loaded.
+struct HeldSprites {
+  std::string name;
+  SprAnm* anm = nullptr;
+  std::vector<std::pair<SprRec*, BlendWord>> alphas;
+};
+
+std::vector<HeldSprites>& Held() {
+  static auto* held = new std::vector<HeldSprites>;
+  return *held;
+}
+
+}  // namespace
+
+void LayBattleSprites() {
+  if (!Held().empty()) return;
+  testsupport::GameTree& tree = Tree();
+  // Exact case ("tamvik2"): the shared tree holds no other spelling of these folders.
+  for (BattleSpriteFile& file : BattleSpriteFiles()) {
+    tree.Write("install/tamvik2/" + file.name, file.bytes);
+    Held().push_back({"tamvik2\\" + file.name, nullptr, {}});
+  }
 }
 
 namespace {
@@ -139,36 +168,11 @@ void LayDressedTables() {
   Tree().Write("install/tamvik2/System.Tab", install.SystemTab().Text());
 }
 
-namespace {
-
-// A system sprite file the process holds, and the alpha word of each of its sprites as loaded.
-struct HeldSystemSprites {
-  std::string name;
-  SprAnm* anm = nullptr;
-  std::vector<std::pair<SprRec*, BlendWord>> alphas;
-};
-
-std::array<HeldSystemSprites, kSlgSysSpriteCount>& Held() {
-  static auto* held = new std::array<HeldSystemSprites, kSlgSysSpriteCount>;
-  return *held;
-}
-
-}  // namespace
-
-KeptSystemSprites::KeptSystemSprites() {
+KeptBattleSprites::KeptBattleSprites() {
   LayBattleSprites();
-  CTamvikSpr& records = Scene().tamvik_spr;
-  for (int slot = 0; slot < kSlgSysSpriteCount; ++slot) {
-    HeldSystemSprites& h = Held()[static_cast<size_t>(slot)];
-    if (h.name.empty()) h.name = "tamvik2\\" + testsupport::SystemSpriteSet::FileName(slot);
-    // The find takes a reference: given back when the record is the one held.
-    SprAnm* found = records.FindAnm(h.name.c_str());
-    if (found != nullptr && found == h.anm) {
-      records.ReleaseAnmRec(found);
-      continue;
-    }
-    h.anm = found != nullptr ? found : TamvikFunc::LoadAnmFile(h.name.c_str());
-    h.alphas.clear();
+  for (HeldSprites& h : Held()) {
+    if (h.anm != nullptr) continue;
+    h.anm = TamvikFunc::LoadAnmFile(h.name.c_str());
     if (h.anm == nullptr || h.anm->unit == nullptr) continue;
     for (SprRec* sprite : h.anm->unit->sprites) {
       if (sprite != nullptr) h.alphas.emplace_back(sprite, sprite->alpha);
@@ -176,9 +180,25 @@ KeptSystemSprites::KeptSystemSprites() {
   }
 }
 
-KeptSystemSprites::~KeptSystemSprites() {
-  for (const HeldSystemSprites& h : Held()) {
+KeptBattleSprites::~KeptBattleSprites() {
+  for (HeldSprites& h : Held()) {
+    if (h.anm == nullptr) continue;
+    // A set whose pictures an input baked (an attack's alpha) is let go, to be loaded afresh.
+    if (h.anm->unit != nullptr &&
+        std::find(h.anm->unit->baked.begin(), h.anm->unit->baked.end(), 1) !=
+            h.anm->unit->baked.end()) {
+      TamvikFunc::ReleaseAnmFile(h.anm);
+      h.alphas.clear();
+      continue;
+    }
     for (const auto& [sprite, alpha] : h.alphas) sprite->alpha = alpha;
+  }
+}
+
+void ForgetKeptBattleSprites() {
+  for (HeldSprites& h : Held()) {
+    h.anm = nullptr;
+    h.alphas.clear();
   }
 }
 
@@ -204,7 +224,7 @@ void SlgTablesEntry(const uint8_t* data, size_t size) {
   const std::vector<Bytes> parts = SplitParts(data, size, std::size(kTableFiles));
   detail::BattleOnRig on;
   if (!on.rig.ready) return;
-  const detail::KeptSystemSprites kept_sprites;
+  const detail::KeptBattleSprites kept_sprites;
   detail::dressed_tables_laid = false;
   for (size_t i = 0; i < std::size(kTableFiles); ++i) {
     detail::Tree().Write(std::string("install/tamvik2/") + kTableFiles[i], parts[i]);

@@ -47,19 +47,23 @@ void LayBattleSprites();
 // in their place.
 void LayDressedTables();
 
-// The builder's system sprite files (LayBattleSprites), decoded once per process and held in the
-// rig's scene, so that a battle's start finds each of them there (TamvikFunc::LoadAnmFile hands
-// back the record of a name the scene holds) instead of decoding the same files for every input:
-// that decoding was a third of the stage target's time. The files are the harness's, never the
-// input's. Made for one input, on a BattleOnRig: a record the scene lost since (an entry that
-// deletes every record) is loaded again; the alpha words an input set on the held sprites are put
-// back when it ends, so that no input sees another's.
-class KeptSystemSprites {
+// The sprite files LayBattleSprites writes (the builder's system sprites, its unit files of kinds 0
+// and 14 and its event file), decoded once per process and held in the rig's scene, so that a
+// battle's start finds each of them there (TamvikFunc::LoadAnmFile hands back the record of a
+// name the scene holds) instead of decoding the same files for every input: that decoding was
+// most of the stage target's time. The files are the harness's, never the input's, and the
+// battle entries load them at full brightness, as held (the builder's tables shade no file by
+// night, and slg_tables has no map to make the night). Made for one input, on a BattleOnRig: the
+// alpha words an input set on the held sprites are put back when it ends, and a set whose
+// pictures it baked is let go (loaded again by the next input), so that no input sees another's.
+class KeptBattleSprites {
  public:
-  KeptSystemSprites();
-  ~KeptSystemSprites();
-  KeptSystemSprites(const KeptSystemSprites&) = delete;
-  KeptSystemSprites& operator=(const KeptSystemSprites&) = delete;
+  KeptBattleSprites();
+  ~KeptBattleSprites();
+  KeptBattleSprites(const KeptBattleSprites&) = delete;
+  KeptBattleSprites& operator=(const KeptBattleSprites&) = delete;
 };
+
+// (ForgetKeptBattleSprites, entry_support.h, forgets them once an entry deleted every record.)
 
 }  // namespace fuzz::detail

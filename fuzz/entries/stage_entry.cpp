@@ -110,7 +110,7 @@ void StageEntry(const uint8_t* data, size_t size) {
   }
   detail::BattleOnRig on;
   if (!on.rig.ready) return;
-  const detail::KeptSystemSprites kept_sprites;
+  const detail::KeptBattleSprites kept_sprites;
   BattleContext& battle = on.battle;
   StageSetup(0);
   Slg::LoadEnemyThink(0);
