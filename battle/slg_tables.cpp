@@ -263,10 +263,9 @@ void LoadStaticBank(const SlgTextTables& t) {
 bool SkippedLine(const std::string& first) { return first.empty() || first[0] == '#'; }
 
 void ReadVoiceTable(SlgTextTables& t) {
-  // Every name empty: made as empty strings, not copied from one (5000 copies were much of a
-  // battle's start in the sanitized build).
+  // The names as far as the highest number a line names (VoicePlay finds no name past them): a
+  // table of 5000 empty names made and freed at every battle's start was much of that start.
   t.voice_files.clear();
-  t.voice_files.resize(kSlgVoiceCount);
   ReadTable("VOICE.TAB", [&t](const char* line, int number) {
     LineScan scan(line);
     std::string first, second, rest;
@@ -301,7 +300,10 @@ void ReadVoiceTable(SlgTextTables& t) {
       DebugPrint("%s:%d: VoiceNo %d names no file: skipped\n", "VOICE.TAB", number, n);
       return true;
     }
-    t.voice_files[n] = second;  // a number named again keeps the later name
+    if (static_cast<size_t>(n) >= t.voice_files.size()) {
+      t.voice_files.resize(static_cast<size_t>(n) + 1);
+    }
+    t.voice_files[static_cast<size_t>(n)] = second;  // a number named again keeps the later name
     return true;
   });
 }
