@@ -49,24 +49,14 @@ BattleContext& FreshBattle() {
 
 }  // namespace
 
-namespace {
-
-// The install directory as the path from the working directory (the tree's "cwd" beside it):
-// every file a battle opens is then resolved from there, not through each folder of the tree's
-// own path, which took a look-up of every folder for every file. (The rig set the working
-// directory to the tree's.)
-void InstallBesideCwd() { Ctx().file_io.SetInstallDir("../install/"); }
-
-}  // namespace
-
 BattleOnRig::BattleOnRig()
     : rig(Rig(false)), engine_scope(*rig.context), own_battle(true), battle(FreshBattle()) {
-  InstallBesideCwd();
+  Ctx().file_io.SetInstallDir(Tree().install().c_str());
 }
 
 BattleOnRig::BattleOnRig(BattleContext& kept)
     : rig(Rig(false)), engine_scope(*rig.context), battle(kept) {
-  InstallBesideCwd();
+  Ctx().file_io.SetInstallDir(Tree().install().c_str());
 }
 
 BattleOnRig::~BattleOnRig() {
