@@ -366,10 +366,11 @@ bool PosixFiles::Resolve(const char* path, std::string* out, bool* found, std::s
 
   std::vector<std::string_view>& segments = impl_->segments;
   segments.clear();
+  // Split at every run of separators, found by the library rather than character by character.
+  constexpr std::string_view kSeparators = "\\/";
   while (!p.empty()) {
-    while (!p.empty() && IsSeparator(p.front())) p.remove_prefix(1);
-    size_t end = 0;
-    while (end < p.size() && !IsSeparator(p[end])) ++end;
+    p.remove_prefix(std::min(p.find_first_not_of(kSeparators), p.size()));
+    const size_t end = std::min(p.find_first_of(kSeparators), p.size());
     if (end > 0) segments.push_back(p.substr(0, end));
     p.remove_prefix(end);
   }
