@@ -3,11 +3,11 @@
 
 #include "battle/slg_tables.h"
 
-#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "battle/battle_context.h"
 #include "engine/app/context.h"
@@ -310,38 +310,37 @@ void ReadVoiceTable(SlgTextTables& t) {
 
 // ---- UnitAnm.TAB and EventAnm.TAB ----
 
-// The distinct records of a table's cells, in the order they were made: a line's file is looked
-// for among these few rather than among every cell (1196 of the unit table, most of them empty,
-// for each line).
+// The records of a table's cells by their names: a line's file is looked for there rather than
+// among every cell (1196 of the unit table, most of them empty, for each line). A table's cells
+// share one record per name (FillCell).
+using RecordsByName = std::unordered_map<std::string, AnmFileRec*>;
+
 template <size_t N>
-std::vector<AnmFileRec*> RecordsOf(const std::array<AnmFileRec*, N>& cells) {
-  std::vector<AnmFileRec*> records;
+RecordsByName RecordsOf(const std::array<AnmFileRec*, N>& cells) {
+  RecordsByName records;
   for (AnmFileRec* rec : cells) {
-    if (rec != nullptr && std::find(records.begin(), records.end(), rec) == records.end()) {
-      records.push_back(rec);
-    }
+    if (rec != nullptr) records.emplace(rec->name, rec);
   }
   return records;
 }
 
-// The cell takes the record of an equal name among `records` (the cells' distinct records), one
-// more count; else a new record, added to `records`.
+// The cell takes the record of an equal name among `records` (the cells' records), one more
+// count; else a new record, added to `records`.
 template <size_t N>
-void FillCell(std::array<AnmFileRec*, N>& cells, std::vector<AnmFileRec*>& records, size_t at,
+void FillCell(std::array<AnmFileRec*, N>& cells, RecordsByName& records, size_t at,
               const std::string& name, int shade) {
-  for (AnmFileRec* rec : records) {
-    if (rec->name == name) {
-      ++rec->count;
-      cells[at] = rec;
-      return;
-    }
+  const auto [it, made] = records.try_emplace(name, nullptr);
+  if (!made) {
+    ++it->second->count;
+    cells[at] = it->second;
+    return;
   }
-  cells[at] = new AnmFileRec{name, 1, shade, std::string(kTableDir) + name};
-  records.push_back(cells[at]);
+  it->second = new AnmFileRec{name, 1, shade, std::string(kTableDir) + name};
+  cells[at] = it->second;
 }
 
 void ReadUnitAnmTable(SlgTextTables& t) {
-  std::vector<AnmFileRec*> records = RecordsOf(t.unit_anm);
+  RecordsByName records = RecordsOf(t.unit_anm);
   ReadTable("UnitAnm.TAB", [&t, &records](const char* line, int number) {
     LineScan scan(line);
     std::string id, slot_token, file, shade;
@@ -379,7 +378,7 @@ void ReadUnitAnmTable(SlgTextTables& t) {
 
 void ReadEventAnmTable(SlgTextTables& t) {
   const int map = static_cast<int>(GetSystemData()->battleMap());
-  std::vector<AnmFileRec*> records = RecordsOf(t.event_anm);
+  RecordsByName records = RecordsOf(t.event_anm);
   ReadTable("EventAnm.TAB", [&t, &records, map](const char* line, int number) {
     LineScan scan(line);
     int line_map = 0, npc = 0;
