@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "battle/battle_context.h"
 #include "engine/app/context.h"
@@ -262,7 +263,9 @@ void LoadStaticBank(const SlgTextTables& t) {
 bool SkippedLine(const std::string& first) { return first.empty() || first[0] == '#'; }
 
 void ReadVoiceTable(SlgTextTables& t) {
-  t.voice_files.assign(kSlgVoiceCount, std::string());
+  // The names as far as the highest number a line names (VoicePlay finds no name past them): a
+  // table of 5000 empty names made and freed at every battle's start was much of that start.
+  t.voice_files.clear();
   ReadTable("VOICE.TAB", [&t](const char* line, int number) {
     LineScan scan(line);
     std::string first, second, rest;
@@ -297,28 +300,48 @@ void ReadVoiceTable(SlgTextTables& t) {
       DebugPrint("%s:%d: VoiceNo %d names no file: skipped\n", "VOICE.TAB", number, n);
       return true;
     }
-    t.voice_files[n] = second;  // a number named again keeps the later name
+    if (static_cast<size_t>(n) >= t.voice_files.size()) {
+      t.voice_files.resize(static_cast<size_t>(n) + 1);
+    }
+    t.voice_files[static_cast<size_t>(n)] = second;  // a number named again keeps the later name
     return true;
   });
 }
 
 // ---- UnitAnm.TAB and EventAnm.TAB ----
 
-// The cell takes the record of an equal name among `cells`, one more count; else a new record.
+// The records of a table's cells by their names: a line's file is looked for there rather than
+// among every cell (1196 of the unit table, most of them empty, for each line). A table's cells
+// share one record per name (FillCell).
+using RecordsByName = std::unordered_map<std::string, AnmFileRec*>;
+
 template <size_t N>
-void FillCell(std::array<AnmFileRec*, N>& cells, size_t at, const std::string& name, int shade) {
+RecordsByName RecordsOf(const std::array<AnmFileRec*, N>& cells) {
+  RecordsByName records;
   for (AnmFileRec* rec : cells) {
-    if (rec != nullptr && rec->name == name) {
-      ++rec->count;
-      cells[at] = rec;
-      return;
-    }
+    if (rec != nullptr) records.emplace(rec->name, rec);
   }
-  cells[at] = new AnmFileRec{name, 1, shade, std::string(kTableDir) + name};
+  return records;
+}
+
+// The cell takes the record of an equal name among `records` (the cells' records), one more
+// count; else a new record, added to `records`.
+template <size_t N>
+void FillCell(std::array<AnmFileRec*, N>& cells, RecordsByName& records, size_t at,
+              const std::string& name, int shade) {
+  const auto [it, made] = records.try_emplace(name, nullptr);
+  if (!made) {
+    ++it->second->count;
+    cells[at] = it->second;
+    return;
+  }
+  it->second = new AnmFileRec{name, 1, shade, std::string(kTableDir) + name};
+  cells[at] = it->second;
 }
 
 void ReadUnitAnmTable(SlgTextTables& t) {
-  ReadTable("UnitAnm.TAB", [&t](const char* line, int number) {
+  RecordsByName records = RecordsOf(t.unit_anm);
+  ReadTable("UnitAnm.TAB", [&t, &records](const char* line, int number) {
     LineScan scan(line);
     std::string id, slot_token, file, shade;
     scan.Token(&id);
@@ -348,14 +371,15 @@ void ReadUnitAnmTable(SlgTextTables& t) {
                  slot_token.c_str());
       return true;
     }
-    FillCell(t.unit_anm, at, Upper(file), SlgShadeKeyword(shade.c_str()));
+    FillCell(t.unit_anm, records, at, Upper(file), SlgShadeKeyword(shade.c_str()));
     return true;
   });
 }
 
 void ReadEventAnmTable(SlgTextTables& t) {
   const int map = static_cast<int>(GetSystemData()->battleMap());
-  ReadTable("EventAnm.TAB", [&t, map](const char* line, int number) {
+  RecordsByName records = RecordsOf(t.event_anm);
+  ReadTable("EventAnm.TAB", [&t, &records, map](const char* line, int number) {
     LineScan scan(line);
     int line_map = 0, npc = 0;
     std::string file, shade;
@@ -373,7 +397,8 @@ void ReadEventAnmTable(SlgTextTables& t) {
       DebugPrint("%s:%d: Error: NPCID %d is defined multiplily.\n", "EventAnm.TAB", number, npc);
       return false;
     }
-    FillCell(t.event_anm, static_cast<size_t>(npc), Upper(file), SlgShadeKeyword(shade.c_str()));
+    FillCell(t.event_anm, records, static_cast<size_t>(npc), Upper(file),
+             SlgShadeKeyword(shade.c_str()));
     return true;
   });
 }

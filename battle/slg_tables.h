@@ -111,7 +111,8 @@ class SlgTextTables {
   uint32_t loaded = 0;
   std::array<SlgSeEntry, kSlgSeCount> se;   // SeTable
   std::vector<std::string> se_static;       // SeStaticList: distinct static paths, in order
-  std::vector<std::string> voice_files;     // VoiceFileTable (kSlgVoiceCount names)
+  // VoiceFileTable: the names up to the highest number named (at most kSlgVoiceCount).
+  std::vector<std::string> voice_files;
   std::array<std::array<std::vector<uint16_t>, kSlgSituations>, kSlgUnitKinds> unit_voices{};
   std::array<AnmFileRec*, kSlgUnitKinds * kSlgAnmSlots> unit_anm{};  // kind x 23 + slot
   std::array<AnmFileRec*, kSlgEventAnmCount> event_anm{};

@@ -366,14 +366,43 @@ bool PosixFiles::Resolve(const char* path, std::string* out, bool* found, std::s
 
   std::vector<std::string_view>& segments = impl_->segments;
   segments.clear();
+  // Split at every run of separators, found by the library rather than character by character.
+  constexpr std::string_view kSeparators = "\\/";
   while (!p.empty()) {
-    while (!p.empty() && IsSeparator(p.front())) p.remove_prefix(1);
-    size_t end = 0;
-    while (end < p.size() && !IsSeparator(p[end])) ++end;
+    p.remove_prefix(std::min(p.find_first_not_of(kSeparators), p.size()));
+    const size_t end = std::min(p.find_first_of(kSeparators), p.size());
     if (end > 0) segments.push_back(p.substr(0, end));
     p.remove_prefix(end);
   }
   if (segments.empty()) return false;
+
+  // A path whose every segment is a name (no "." or "..": a drive's root keeps ".." inside it)
+  // is looked up whole first: when it is there as spelt, the walk below would find each segment
+  // as spelt too and end with the same path, one look-up per segment instead of one.
+  bool names_only = true;
+  for (const std::string_view name : segments) {
+    names_only = names_only && name != "." && name != "..";
+  }
+  if (names_only) {
+    std::string& whole = impl_->exact;
+    whole.assign(current);
+    for (size_t i = 0; i + 1 < segments.size(); ++i) AppendHost(&whole, segments[i]);
+    const size_t parent_length = whole.size();
+    AppendHost(&whole, segments.back());
+    struct stat st;
+    if (::stat(whole.c_str(), &st) == 0) {
+      if (parent != nullptr) {
+        if (parent_length == 0) {
+          parent->assign(".");
+        } else {
+          parent->assign(whole, 0, parent_length);
+        }
+      }
+      if (found) *found = true;
+      out->assign(whole);
+      return true;
+    }
+  }
 
   const auto set_parent = [&] {
     if (parent == nullptr) return;

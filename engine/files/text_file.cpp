@@ -1,5 +1,8 @@
 #include "engine/files/text_file.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/core/debug_trace.h"
 #include "engine/files/file_io.h"
 
@@ -50,14 +53,17 @@ char* CTextFile::GetLine(char* buffer, int maximum) {
     failed_ = true;
     return buffer;
   }
-  int stored = 0;
-  while (stored < maximum - 1 && position_ < text_.size()) {
-    char c = text_[position_];
-    if (c == '\n') break;
-    buffer[stored++] = c;
-    ++position_;
-  }
+  // Up to the line feed, the end of the text or maximum - 1 characters, whichever comes first;
+  // found and copied by the library rather than character by character.
+  const size_t room = static_cast<size_t>(maximum) - 1;
+  const char* from = text_.data() + position_;
+  const size_t span = std::min(room, text_.size() - position_);
+  const void* feed = std::memchr(from, '\n', span);
+  const size_t stored =
+      feed != nullptr ? static_cast<size_t>(static_cast<const char*>(feed) - from) : span;
+  std::memcpy(buffer, from, stored);
   buffer[stored] = '\0';
-  if (stored < maximum - 1 && position_ < text_.size()) ++position_;  // the line feed
+  position_ += stored;
+  if (stored < room && position_ < text_.size()) ++position_;  // the line feed
   return buffer;
 }

@@ -2,6 +2,8 @@
 // look-ups, and the map plane table Map.TAB with its priority file and a bank, drawn.
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <new>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "game/system_data.h"
 #include "scene/scene_context.h"
 #include "scene/sprite/tamvik_spr.h"
+#include "scene/ui/tamvik_func.h"
 #include "fuzz/entries/battle_rig_support.h"
 #include "fuzz/entries/entry_support.h"
 #include "fuzz/entries/fuzz_entries.h"
@@ -86,23 +89,107 @@ bool BattleOnRig::EntriesWithinPool() {
   return free >= 0 && free <= CDdrawSpr::kEntryCount;
 }
 
-void LayBattleSprites() {
-  static bool laid = false;
-  if (laid) return;
-  laid = true;
-  testsupport::GameTree& tree = Tree();
-  // Exact case ("tamvik2"): the shared tree holds no other spelling of these folders.
+namespace {
+
+// The sprite files LayBattleSprites writes, by their names beside the tables ("tamvik2\\..."
+// folded, exact case in the tree), with the file each holds.
+struct BattleSpriteFile {
+  std::string name;
+  Bytes bytes;
+};
+
+std::vector<BattleSpriteFile> BattleSpriteFiles() {
+  std::vector<BattleSpriteFile> files;
   for (int slot = 0; slot < kSlgSysSpriteCount; ++slot) {
-    tree.Write("install/tamvik2/" + testsupport::SystemSpriteSet::FileName(slot),
-               testsupport::SystemSpriteSet::File(slot));
+    files.push_back({testsupport::SystemSpriteSet::FileName(slot),
+                     testsupport::SystemSpriteSet::File(slot)});
   }
   for (const int kind : {0, 14}) {
     testsupport::UnitAnmWriter set(kind);
-    for (const int slot : {0, 4, 5, 6, 21, 22}) {
-      tree.Write("install/tamvik2/" + set.FileName(slot), set.File(slot));
+    for (const int slot : {0, 4, 5, 6, 21, 22}) files.push_back({set.FileName(slot), set.File(slot)});
+  }
+  files.push_back({"event0.spr", testsupport::UnitAnmWriter(14).File(0)});
+  return files;
+}
+
+// A sprite file the process holds (the name the loaders ask for), and the alpha word of each of
+// its sprites as loaded.
+struct HeldSprites {
+  std::string name;
+  SprAnm* anm = nullptr;
+  std::vector<std::pair<SprRec*, BlendWord>> alphas;
+};
+
+std::vector<HeldSprites>& Held() {
+  static auto* held = new std::vector<HeldSprites>;
+  return *held;
+}
+
+}  // namespace
+
+void LayBattleSprites() {
+  if (!Held().empty()) return;
+  testsupport::GameTree& tree = Tree();
+  // Exact case ("tamvik2"): the shared tree holds no other spelling of these folders.
+  for (BattleSpriteFile& file : BattleSpriteFiles()) {
+    tree.Write("install/tamvik2/" + file.name, file.bytes);
+    Held().push_back({"tamvik2\\" + file.name, nullptr, {}});
+  }
+}
+
+namespace {
+
+// Whether the tables LayDressedTables writes are in the tree (slg_tables writes its input there).
+bool dressed_tables_laid = false;
+
+}  // namespace
+
+void LayDressedTables() {
+  LayBattleSprites();
+  if (dressed_tables_laid) return;
+  dressed_tables_laid = true;
+  const testsupport::BattleInstall install;
+  const testsupport::SlgTableWriter tables = install.Tables();
+  constexpr const char* kNames[] = {"SE.TAB", "VOICE.TAB", "UnitAnm.TAB", "EventAnm.TAB"};
+  for (int i = 0; i < testsupport::SlgTableWriter::kTableCount; ++i) {
+    Tree().Write(std::string("install/tamvik2/") + kNames[i],
+                 tables.Text(static_cast<testsupport::SlgTableWriter::Table>(i)));
+  }
+  Tree().Write("install/tamvik2/System.Tab", install.SystemTab().Text());
+}
+
+KeptBattleSprites::KeptBattleSprites() {
+  LayBattleSprites();
+  for (HeldSprites& h : Held()) {
+    if (h.anm != nullptr) continue;
+    h.anm = TamvikFunc::LoadAnmFile(h.name.c_str());
+    if (h.anm == nullptr || h.anm->unit == nullptr) continue;
+    for (SprRec* sprite : h.anm->unit->sprites) {
+      if (sprite != nullptr) h.alphas.emplace_back(sprite, sprite->alpha);
     }
   }
-  tree.Write("install/tamvik2/event0.spr", testsupport::UnitAnmWriter(14).File(0));
+}
+
+KeptBattleSprites::~KeptBattleSprites() {
+  for (HeldSprites& h : Held()) {
+    if (h.anm == nullptr) continue;
+    // A set whose pictures an input baked (an attack's alpha) is let go, to be loaded afresh.
+    if (h.anm->unit != nullptr &&
+        std::find(h.anm->unit->baked.begin(), h.anm->unit->baked.end(), 1) !=
+            h.anm->unit->baked.end()) {
+      TamvikFunc::ReleaseAnmFile(h.anm);
+      h.alphas.clear();
+      continue;
+    }
+    for (const auto& [sprite, alpha] : h.alphas) sprite->alpha = alpha;
+  }
+}
+
+void ForgetKeptBattleSprites() {
+  for (HeldSprites& h : Held()) {
+    h.anm = nullptr;
+    h.alphas.clear();
+  }
 }
 
 }  // namespace detail
@@ -127,7 +214,8 @@ void SlgTablesEntry(const uint8_t* data, size_t size) {
   const std::vector<Bytes> parts = SplitParts(data, size, std::size(kTableFiles));
   detail::BattleOnRig on;
   if (!on.rig.ready) return;
-  detail::LayBattleSprites();
+  const detail::KeptBattleSprites kept_sprites;
+  detail::dressed_tables_laid = false;
   for (size_t i = 0; i < std::size(kTableFiles); ++i) {
     detail::Tree().Write(std::string("install/tamvik2/") + kTableFiles[i], parts[i]);
   }

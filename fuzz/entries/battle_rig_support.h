@@ -42,4 +42,28 @@ struct BattleOnRig {
 // ("install/tamvik2/...", exact case).
 void LayBattleSprites();
 
+// Writes the builder's dressed text tables and System.Tab ("install/tamvik2/...", exact case)
+// and the sprite files they name, once per process and again after slg_tables wrote its input
+// in their place.
+void LayDressedTables();
+
+// The sprite files LayBattleSprites writes (the builder's system sprites, its unit files of kinds 0
+// and 14 and its event file), decoded once per process and held in the rig's scene, so that a
+// battle's start finds each of them there (TamvikFunc::LoadAnmFile hands back the record of a
+// name the scene holds) instead of decoding the same files for every input: that decoding was
+// most of the stage target's time. The files are the harness's, never the input's, and the
+// battle entries load them at full brightness, as held (the builder's tables shade no file by
+// night, and slg_tables has no map to make the night). Made for one input, on a BattleOnRig: the
+// alpha words an input set on the held sprites are put back when it ends, and a set whose
+// pictures it baked is let go (loaded again by the next input), so that no input sees another's.
+class KeptBattleSprites {
+ public:
+  KeptBattleSprites();
+  ~KeptBattleSprites();
+  KeptBattleSprites(const KeptBattleSprites&) = delete;
+  KeptBattleSprites& operator=(const KeptBattleSprites&) = delete;
+};
+
+// (ForgetKeptBattleSprites, entry_support.h, forgets them once an entry deleted every record.)
+
 }  // namespace fuzz::detail

@@ -87,6 +87,12 @@ struct ForgetBoxesAtEnd {
 // what it loads and empties the cache again when it ends.
 SceneContext& SharedScene(bool rgb555);
 
+// Forgets the sprite sets the battle entries hold in the rig's scene (KeptBattleSprites,
+// battle_rig_support.h) without releasing them: for an entry that deleted every record of the
+// shared scene (CTamvikSpr::DeleteAllAnm and DeleteAllUnit), theirs among them. The next battle
+// input loads them again.
+void ForgetKeptBattleSprites();
+
 // The builds of a sprite file make, fill and decode a surface for every image of its image
 // table: the harness's copy keeps 8 images at most, each cut to 16 x 16 and 1 KB of data (the
 // bytes themselves stay). False for a file whose images still ask for more than 4096 pixels,

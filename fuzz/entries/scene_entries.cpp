@@ -221,6 +221,7 @@ void SprFileEntry(const uint8_t* data, size_t size) {
   Scene().tamvik_spr.DeleteAllAnm();
   Scene().tamvik_spr.DeleteAllUnit();
   Scene().tamvik_spr.DeleteAllSlgMap();
+  detail::ForgetKeptBattleSprites();
 }
 
 std::vector<Bytes> SprFileSeeds() {

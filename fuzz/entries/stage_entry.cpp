@@ -20,7 +20,6 @@
 #include "fuzz/entries/entry_support.h"
 #include "fuzz/entries/fuzz_entries.h"
 #include "fuzz/entries/fuzz_seeds.h"
-#include "testsupport/battle_install.h"
 #include "testsupport/stage_writer.h"
 #include "testsupport/temp_tree.h"
 
@@ -59,26 +58,13 @@ bool ConvertedAsRead(const Bytes& file, const SlgThinkBlock& block,
                     block.begin() + static_cast<std::ptrdiff_t>(whole));
 }
 
-// The builder's dressed text tables and System.Tab (exact case, beside the stage's folder).
-void LayTables(testsupport::GameTree& tree) {
-  const testsupport::BattleInstall install;
-  const testsupport::SlgTableWriter tables = install.Tables();
-  constexpr const char* kNames[] = {"SE.TAB", "VOICE.TAB", "UnitAnm.TAB", "EventAnm.TAB"};
-  for (int i = 0; i < testsupport::SlgTableWriter::kTableCount; ++i) {
-    tree.Write(std::string("install/tamvik2/") + kNames[i],
-               tables.Text(static_cast<testsupport::SlgTableWriter::Table>(i)));
-  }
-  tree.Write("install/tamvik2/System.Tab", install.SystemTab().Text());
-  detail::LayBattleSprites();
-}
-
 // The initialisation machine as a battle's start runs it (tables, stage, the unit steps, the
 // main task) under a stand-in mode manager, then one task pass (the main task's frame) and the
 // teardown. Rules: the machine ends within its steps; at most 64 units, each of a kind in the
 // unit table and a category at most 4, or an event object (kind 80-143, category 3);
 // sprite-buffer entries within the pool.
-void InitialiseAndRunAFrame(testsupport::GameTree& tree, BattleContext& battle) {
-  LayTables(tree);
+void InitialiseAndRunAFrame(BattleContext& battle) {
+  detail::LayDressedTables();
   CGameTask& tasks = Ctx().game_task;
   tasks.SetTaskSimple(nullptr, [](GameTaskRec*) {}, CTamvikGeneral::kManagerTaskName);
   GetSystemData()->setBattleMap(0);
@@ -124,6 +110,7 @@ void StageEntry(const uint8_t* data, size_t size) {
   }
   detail::BattleOnRig on;
   if (!on.rig.ready) return;
+  const detail::KeptBattleSprites kept_sprites;
   BattleContext& battle = on.battle;
   StageSetup(0);
   Slg::LoadEnemyThink(0);
@@ -196,7 +183,7 @@ void StageEntry(const uint8_t* data, size_t size) {
     Check(face == (byte == 0 ? 0 : byte - 1), kName, "an internal face differs from the table");
   }
 
-  InitialiseAndRunAFrame(tree, battle);
+  InitialiseAndRunAFrame(battle);
 }
 
 std::vector<Bytes> StageSeeds() {

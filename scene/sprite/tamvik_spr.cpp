@@ -21,14 +21,17 @@ int16_t I16(int32_t v) { return static_cast<int16_t>(v); }
 char Raised(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Whether a record's name (kept as SprRecordName made it) is the name asked for, compared the
-// same way without building the raised copy: a look-up allocates nothing.
+// same way without building the raised copy: a look-up allocates nothing. The lengths first,
+// then the characters from the end: the names of one folder share their start, so a search over
+// many records stops early for most of them.
 bool SameRecordName(const std::string& stored, const char* name) {
   if (name == nullptr) return stored.empty();
-  size_t i = 0;
-  for (; name[i] != '\0'; ++i) {
-    if (i >= stored.size() || stored[i] != Raised(name[i])) return false;
+  const size_t length = std::strlen(name);
+  if (length != stored.size()) return false;
+  for (size_t i = length; i-- > 0;) {
+    if (stored[i] != Raised(name[i])) return false;
   }
-  return i == stored.size();
+  return true;
 }
 
 template <class Record>

@@ -149,7 +149,7 @@ TEST(VoiceTable, EachBadLineStopsReadingWithItsMessageKeepingEarlierLines) {
     LoadSlgTables();
     EXPECT_TRUE(trace.Contains(c.message));
     EXPECT_EQ(Tables().voice_files[1], "before.wav");
-    EXPECT_TRUE(Tables().voice_files[2].empty());
+    EXPECT_TRUE(Tables().voice_files.size() <= 2 || Tables().voice_files[2].empty());
     EXPECT_TRUE(Tables().unit_voices[1][kSlgVoiceAttack].empty());
   }
 }
