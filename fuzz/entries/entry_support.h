@@ -28,6 +28,14 @@ class GameTree;
 #else
 #define TAMVIK_FUZZ_NO_COVERAGE
 #endif
+// A harness's check of a whole picture it made itself, every read inside the picture by the
+// loop's bounds: also left without the address sanitizer's check of each word, which finds
+// nothing there and was a large part of such an input's time.
+#if defined(__clang__)
+#define TAMVIK_FUZZ_OWN_PICTURE_PASS __attribute__((no_sanitize("coverage", "address")))
+#else
+#define TAMVIK_FUZZ_OWN_PICTURE_PASS
+#endif
 
 namespace fuzz::detail {
 

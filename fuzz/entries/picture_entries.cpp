@@ -11,6 +11,7 @@
 #include "engine/files/file_io.h"
 #include "flow/petal_wipe.h"
 #include "fuzz/entries/entry_support.h"
+#include "platform/asan.h"
 #include "platform/ffmpeg/ffmpeg_wave_codecs.h"
 #include "platform/headless/headless_platform.h"
 #include "testsupport/petal_wipe_writer.h"
@@ -161,11 +162,12 @@ namespace {
 
 // The first rule of the petal picture a pixel breaks, or null: inside the picture only the
 // sentinel or the paint, past its width and height only the sentinel. One pass over up to half
-// a million pixels, left without coverage instrumentation (fuzz/coverage_ignore.txt).
-const char* PetalPictureFault(const std::vector<uint16_t>& pixels, int width, int height,
-                              int pitch_pixels, uint16_t sentinel, uint16_t paint) {
+// a million pixels of the harness's own picture (TAMVIK_FUZZ_OWN_PICTURE_PASS).
+TAMVIK_FUZZ_OWN_PICTURE_PASS const char* PetalPictureFault(const uint16_t* pixels, int width,
+                                                           int height, int pitch_pixels,
+                                                           uint16_t sentinel, uint16_t paint) {
   for (int y = 0; y <= height; ++y) {
-    const uint16_t* row = pixels.data() + static_cast<size_t>(y) * pitch_pixels;
+    const uint16_t* row = pixels + static_cast<size_t>(y) * pitch_pixels;
     for (int x = 0; x < pitch_pixels; ++x) {
       if (row[x] == sentinel) continue;
       if (x >= width || y >= height) return "a pixel outside the picture";
@@ -173,6 +175,17 @@ const char* PetalPictureFault(const std::vector<uint16_t>& pixels, int width, in
     }
   }
   return nullptr;
+}
+
+// The locked picture's pixel words, kept for the process and handed out `count` at a time: a
+// picture of its own per input (up to 707 x 701 words) was a fresh mapping from the allocator
+// each time, every page faulted in. The words past `count` are made inaccessible to the address
+// sanitizer, so a write past the picture is still reported.
+uint16_t* PetalPicture(size_t count) {
+  static std::vector<uint16_t> kept(size_t{700 + 7} * (700 + 1));
+  TAMVIK_ASAN_UNPOISON(kept.data(), kept.size() * sizeof(uint16_t));
+  TAMVIK_ASAN_POISON(kept.data() + count, (kept.size() - count) * sizeof(uint16_t));
+  return kept.data();
 }
 
 }  // namespace
@@ -187,9 +200,11 @@ void PetalWipeEntry(const uint8_t* data, size_t size) {
   const int width = 1 + static_cast<int>(Le16(control, 0) % 700);
   const int height = 1 + static_cast<int>(Le16(control, 2) % 700);
   const int pitch_pixels = width + ByteAt(control, 4) % 8;
-  std::vector<uint16_t> pixels(static_cast<size_t>(pitch_pixels) * (height + 1), kSentinel);
-  const SurfaceDesc lock{reinterpret_cast<uint8_t*>(pixels.data()), pitch_pixels * 2, width,
-                         height};
+  const size_t count = static_cast<size_t>(pitch_pixels) * (height + 1);
+  uint16_t* const pixels = PetalPicture(count);
+  static_assert((kSentinel & 0xFF) == kSentinel >> 8, "the sentinel fill is a byte fill");
+  std::memset(pixels, kSentinel & 0xFF, count * sizeof(uint16_t));
+  const SurfaceDesc lock{reinterpret_cast<uint8_t*>(pixels), pitch_pixels * 2, width, height};
   size_t pos = 0;
   int frames = 0;
   while (pos <= hana.size() && frames < kPetalFrames) {

@@ -37,6 +37,56 @@ class FileGuard {
   FileHandle h_;
 };
 
+// How DrawBmx turns a picture's words into the display's pixels.
+struct BmxColours {
+  static constexpr size_t kColours = 0x8000;  // the words' 15 colour bits
+  int rb = 5, gb = 6, bb = 5;                 // the display's channel widths
+  uint32_t key = 0;                           // the colour key
+  int32_t level = 256;                        // darkened below 256 (unsigned)
+  int fill = 0;
+  // The colours met so far (each converted once), or null to convert word by word.
+  uint16_t* converted = nullptr;
+  uint8_t* known = nullptr;
+};
+
+// Converts `count` BMX words into display pixels at `to`: a transparent word (bit 15) gives the
+// colour key with fill 0 and black otherwise; any other is RGB555, each field rescaled to the
+// display's width and darkened by its luma below level 256 (the colour key aside). A pixel's
+// work each, with no branch worth guiding the fuzzer by, so the fuzz build leaves it without
+// coverage instrumentation (fuzz/coverage_ignore.txt; kept out of line for that).
+[[gnu::noinline]] void ConvertBmxRow(const uint16_t* from, size_t count, uint16_t* to,
+                                     const BmxColours& c) {
+  const uint32_t rm = (1u << c.rb) - 1, gm = (1u << c.gb) - 1, bm = (1u << c.bb) - 1;
+  const bool darken = static_cast<uint32_t>(c.level) < 256;
+  const auto convert = [&](uint16_t p) {
+    constexpr platform::PixelFormat kBmx = platform::kRgb555Format;
+    uint32_t r = rm * kBmx.red.Field(p) / kBmx.red.max();
+    uint32_t g = gm * kBmx.green.Field(p) / kBmx.green.max();
+    uint32_t b = bm * kBmx.blue.Field(p) / kBmx.blue.max();
+    uint32_t q = r << (c.gb + c.bb) | g << c.bb | b;
+    if (darken && q != c.key) {
+      CDdrawFunc::ScaleBrightness(c.level, r, rm, g, gm, b, bm, &r, &g, &b);
+      q = r << (c.gb + c.bb) | g << c.bb | b;
+    }
+    return static_cast<uint16_t>(q);
+  };
+  const auto transparent = static_cast<uint16_t>(c.fill == 0 ? c.key : 0);
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t p = from[i];
+    if ((p & 0x8000) != 0) {
+      to[i] = transparent;
+    } else if (c.converted == nullptr) {
+      to[i] = convert(p);
+    } else {
+      if (c.known[p] == 0) {
+        c.converted[p] = convert(p);
+        c.known[p] = 1;
+      }
+      to[i] = c.converted[p];
+    }
+  }
+}
+
 // Deletes a user surface when the scope ends.
 class UserSurfaceGuard {
  public:
@@ -202,61 +252,17 @@ int CDdrawFunc::DrawBmx(const uint16_t* pixels, int x, int y, int width, int hei
   if (s == nullptr) return 0;
 
   const uint32_t red = GetPrimaryColor(0), green = GetPrimaryColor(1), blue = GetPrimaryColor(2);
+  BmxColours colours;
   // Channel widths of a 16-bit pixel (5-6-5 or 5-5-5).
-  const int rb = std::min(CountBits(red), 8), gb = std::min(CountBits(green), 8),
-            bb = std::min(CountBits(blue), 8);
-  const uint32_t rm = (1u << rb) - 1, gm = (1u << gb) - 1, bm = (1u << bb) - 1;
-  const uint32_t k = color_key_;
-  const bool darken = static_cast<uint32_t>(level) < 256;
+  colours.rb = std::min(CountBits(red), 8);
+  colours.gb = std::min(CountBits(green), 8);
+  colours.bb = std::min(CountBits(blue), 8);
+  colours.key = color_key_;
+  colours.level = level;
+  colours.fill = fill;
 
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  std::unique_ptr<uint16_t[]> buffer(new (std::nothrow) uint16_t[count]());
-  if (buffer == nullptr) {
-    DebugPrint("DrawBmx: no memory for %d x %d\n", width, height);
-    return 0;
-  }
-  // A word's pixel depends only on its 15 colour bits, so a large picture converts each colour
-  // once and remembers it (pictures hold far fewer colours than pixels); a small one, for which
-  // the table would cost more than it saves, converts pixel by pixel.
-  constexpr size_t kColours = 0x8000;
-  std::unique_ptr<uint16_t[]> converted;
-  std::unique_ptr<uint8_t[]> known;
-  if (count >= kColours / 8) {
-    converted.reset(new (std::nothrow) uint16_t[kColours]);
-    known.reset(new (std::nothrow) uint8_t[kColours]());
-  }
-  const auto convert = [&](uint16_t p) {
-    // The colour of a BMX word is RGB555; each field is rescaled to the display's width.
-    constexpr platform::PixelFormat kBmx = platform::kRgb555Format;
-    uint32_t r = rm * kBmx.red.Field(p) / kBmx.red.max();
-    uint32_t g = gm * kBmx.green.Field(p) / kBmx.green.max();
-    uint32_t b = bm * kBmx.blue.Field(p) / kBmx.blue.max();
-    uint32_t q = r << (gb + bb) | g << bb | b;
-    if (darken && q != k) {
-      ScaleBrightness(level, r, rm, g, gm, b, bm, &r, &g, &b);
-      q = r << (gb + bb) | g << bb | b;
-    }
-    return static_cast<uint16_t>(q);
-  };
-  for (size_t i = 0; i < count; ++i) {
-    const uint16_t p = pixels[i];
-    if ((p & 0x8000) != 0) {
-      // Transparent: the colour key with fill flag 0, black otherwise.
-      buffer[i] = fill == 0 ? static_cast<uint16_t>(k) : 0;
-      continue;
-    }
-    if (converted == nullptr || known == nullptr) {
-      buffer[i] = convert(p);
-      continue;
-    }
-    if (known[p] == 0) {
-      converted[p] = convert(p);
-      known[p] = 1;
-    }
-    buffer[i] = converted[p];
-  }
-
-  // The converted picture at (x, y), cut to the surface.
+  // The picture at (x, y), cut to the surface: only the words that land on it are converted,
+  // straight into its rows.
   SurfaceDesc desc;
   if (!LockSurface(s, &desc)) {
     DebugPrint("DrawBmx: surface cannot be locked\n");
@@ -265,10 +271,26 @@ int CDdrawFunc::DrawBmx(const uint16_t* pixels, int x, int y, int width, int hei
   const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
   const int64_t x1 = std::min<int64_t>(int64_t{x} + width, desc.width);
   const int64_t y1 = std::min<int64_t>(int64_t{y} + height, desc.height);
-  for (int64_t row = y0; row < y1; ++row) {
-    const uint16_t* from = buffer.get() + (row - y) * width + (x0 - x);
-    auto* to = reinterpret_cast<uint16_t*>(desc.bits + row * desc.pitch) + x0;
-    if (x1 > x0) std::copy(from, from + (x1 - x0), to);
+  if (x1 > x0 && y1 > y0) {
+    const auto row_words = static_cast<size_t>(x1 - x0);
+    // A word's pixel depends only on its 15 colour bits, so a large picture converts each colour
+    // once and remembers it (pictures hold far fewer colours than pixels); a small one, for which
+    // the table would cost more than it saves, converts pixel by pixel.
+    std::unique_ptr<uint16_t[]> converted;
+    std::unique_ptr<uint8_t[]> known;
+    if (row_words * static_cast<size_t>(y1 - y0) >= BmxColours::kColours / 8) {
+      converted.reset(new (std::nothrow) uint16_t[BmxColours::kColours]);
+      known.reset(new (std::nothrow) uint8_t[BmxColours::kColours]());
+      if (converted != nullptr && known != nullptr) {
+        colours.converted = converted.get();
+        colours.known = known.get();
+      }
+    }
+    for (int64_t row = y0; row < y1; ++row) {
+      const uint16_t* from = pixels + (row - y) * width + (x0 - x);
+      auto* to = reinterpret_cast<uint16_t*>(desc.bits + row * desc.pitch) + x0;
+      ConvertBmxRow(from, row_words, to, colours);
+    }
   }
   s->Unlock();
   return 1;

@@ -122,7 +122,13 @@ int CDdrawFunc::ResizeSurface(SurfaceId id, int fill, int width, int height) {
   }
   DebugPrint("Surface Resized Width=%d Height=%d\n", width, height);
   AttachUserSurface(id, n);
-  ClearSurface(id, fill);
+  // A new surface is all zero already, so only a fill of a colour key other than black has work
+  // to do (a large layer's pages are then first touched by what is drawn on them).
+  if (fill != 0 && static_cast<uint16_t>(color_key_) != 0) {
+    ClearSurface(id, fill);
+  } else {
+    rec->scroll_x = rec->scroll_y = 0;  // as the clear puts them
+  }
   rec->surface_width = width;
   rec->surface_height = height;
   rec->swap_surface = n;

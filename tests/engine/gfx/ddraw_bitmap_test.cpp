@@ -391,6 +391,40 @@ TEST_P(BmxTest, LayersGrowForLargePicturesAndGiveThemBack) {
   EXPECT_EQ(Pixel(SURFACE_FC, 0, 1), 0);
 }
 
+// A picture of 4096 pixels and more converts each colour once through a table: cut at a
+// negative position on a layer that grows for it, with darkening and either fill, every pixel is
+// the one its word gives drawn alone (a small picture, converted word by word), and the cut-off
+// words leave no pixel.
+TEST_P(BmxTest, LargePicturesConvertAsTheirWordsDoAlone) {
+  constexpr int kW = 80, kH = 64, kX = -7, kY = 430;
+  std::vector<uint16_t> words(kW * kH);
+  for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>(i * 0x9E37u >> 3);
+  for (int fill : {0, 1}) {
+    for (int level : {256, 100}) {
+      ASSERT_EQ(ddraw().DrawBmx(words.data(), kX, kY, kW, kH, ddraw().GetSurface(SURFACE_FC),
+                                fill, level),
+                1);
+      ASSERT_EQ(ddraw().GetLayer(SURFACE_FC)->surface_height, kY + kH);
+      const Surface* layer = ddraw().GetSurface(SURFACE_FC);
+      std::vector<uint16_t> drawn;
+      for (int y = kY; y < kY + kH; ++y) {
+        for (int x = 0; x < kX + kW; ++x) drawn.push_back(Pixel(layer, x, y));
+      }
+      EXPECT_EQ(Pixel(layer, kX + kW, kY), fill != 0 ? Key() : 0);
+      size_t at = 0;
+      for (int y = kY; y < kY + kH; ++y) {
+        for (int x = 0; x < kX + kW; ++x, ++at) {
+          const uint16_t word = words[static_cast<size_t>((y - kY) * kW + (x - kX))];
+          ASSERT_EQ(ddraw().DrawBmx(&word, 0, 0, 1, 1, Target(), fill, level), 1);
+          ASSERT_EQ(drawn[at], Pixel(Target(), 0, 0))
+              << "word " << std::hex << word << " at " << std::dec << x << "," << y << " fill "
+              << fill << " level " << level;
+        }
+      }
+    }
+  }
+}
+
 TEST(CountBits, CountsSetBits) {
   EXPECT_EQ(CDdrawFunc::CountBits(0), 0);
   EXPECT_EQ(CDdrawFunc::CountBits(0xF800), 5);
