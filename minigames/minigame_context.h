@@ -437,6 +437,9 @@ class MinigameContext {
   MgInput input;
   MgScreen screen;
   std::array<MgSurfaceSlot, mg::kSlotCount> slots{};
+  // Pixels of the surfaces the slots hold (kept by mg_surf_create and mg_surf_free, so that the
+  // budget check does not walk all 1024 slots for every surface an od file makes).
+  int64_t slot_pixels = 0;
   std::array<MgImageSlot, mg::kImageSlotCount> images{};
   MgOdFile od;
 

@@ -105,8 +105,16 @@ bool Surface::Lock(SurfaceLock& out) {
   return true;
 }
 
+void Surface::WritePendingFill() const {
+  pending_fill_ = false;
+  for (int y = 0; y < height_; ++y) {
+    std::fill_n(pixels_.get() + static_cast<size_t>(y) * row_words_, width_, pending_value_);
+  }
+}
+
 bool Surface::LockForReading(SurfaceLock& out) {
   if (IsLost()) return false;
+  if (pending_fill_) WritePendingFill();
   ++lock_count_;
   out.bits = reinterpret_cast<uint8_t*>(pixels_.get());
   out.pitch = pitch_;
@@ -132,6 +140,7 @@ bool Surface::Restore() {
     if (s == nullptr || !(s->lost_ || chain_lost)) continue;
     s->lost_ = false;
     ++s->stamp_;
+    s->pending_fill_ = false;
     std::fill_n(s->pixels_.get(), s->size_bytes() / 2, kLostSurfaceJunk);
   }
   return true;
@@ -149,6 +158,8 @@ bool Surface::ExchangePixels(Surface& other) {
     return false;
   }
   std::swap(pixels_, other.pixels_);
+  std::swap(pending_fill_, other.pending_fill_);
+  std::swap(pending_value_, other.pending_value_);
   ++stamp_;
   ++other.stamp_;
   return true;

@@ -115,13 +115,27 @@ class Surface {
   // False, with nothing changed, when they differ.
   bool ExchangePixels(Surface& other);
 
+  // Sets every pixel to `value` (the row padding stays as it is) as a fill of the whole surface
+  // would, but writes them only when the pixels are first reached (a row, a lock, an exchange):
+  // a large surface of one colour that nothing reads costs no memory traffic. Every reader sees
+  // the same bytes as after a fill.
+  void FillWhenReached(uint16_t value) {
+    ++stamp_;
+    pending_fill_ = true;
+    pending_value_ = value;
+  }
+
   // Direct pixel access for the portable drawing code, which checks the lost and locked state
   // itself. y must lie in 0..height-1. A writable row moves the change stamp on.
   uint16_t* Row(int y) {
+    if (pending_fill_) WritePendingFill();
     ++stamp_;
     return pixels_.get() + static_cast<size_t>(y) * row_words_;
   }
-  const uint16_t* Row(int y) const { return pixels_.get() + static_cast<size_t>(y) * row_words_; }
+  const uint16_t* Row(int y) const {
+    if (pending_fill_) WritePendingFill();
+    return pixels_.get() + static_cast<size_t>(y) * row_words_;
+  }
   // Whether two surfaces currently share pixel memory (only ever the same surface).
   bool SamePixels(const Surface& other) const { return pixels_.get() == other.pixels_.get(); }
 
@@ -148,6 +162,9 @@ class Surface {
 
  private:
   Surface() = default;
+  // Writes the fill FillWhenReached asked for (the pixels' contents; the picture, and so the
+  // change stamp, stay as they were).
+  void WritePendingFill() const;
 
   int width_ = 0;
   int height_ = 0;
@@ -156,6 +173,9 @@ class Surface {
   PixelLayout layout_ = PixelLayout::kRgb565;
   bool video_memory_ = false;
   std::unique_ptr<uint16_t[], SurfacePixelFree> pixels_;
+  // A fill not yet written into pixels_ (FillWhenReached); it goes with the pixel memory.
+  mutable bool pending_fill_ = false;
+  uint16_t pending_value_ = 0;
   bool has_color_key_ = false;
   uint16_t color_key_ = 0;
   int lock_count_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "engine/app/context.h"
@@ -329,12 +330,15 @@ void RunScript(MgObject& obj) {
   --obj.script_wait;
 }
 
-bool Frozen(const MgObject& obj) {
-  const MinigameContext& m = Minigame();
+// The nearest layer a frozen background holds still (it and every layer behind it), past the
+// last layer when neither freeze is frozen. The update asks once per step, not once per object:
+// nothing the update does changes a freeze.
+int64_t FrozenFrom(const MinigameContext& m) {
+  int64_t from = int64_t{INT32_MAX} + 1;
   for (const MgFreeze* f : {&m.freeze_a, &m.freeze_b}) {
-    if (f->state == kFreezeFrozen && obj.layer >= f->layer) return true;
+    if (f->state == kFreezeFrozen) from = std::min<int64_t>(from, f->layer);
   }
-  return false;
+  return from;
 }
 
 int32_t InRange(int32_t v, int32_t first, int32_t last) { return v >= first && v <= last ? v : 0; }
@@ -587,10 +591,11 @@ void mg_obj_clear_all() {
 void mg_obj_update() {
   MinigameContext& m = Minigame();
   m.layer_heads.fill(0);
+  const int64_t frozen_from = FrozenFrom(m);
   for (int o = 0; o < kObjectCount; ++o) {
     MgObject& obj = m.objects[static_cast<size_t>(o)];
     obj.link = 0;
-    if (Frozen(obj)) continue;
+    if (obj.layer >= frozen_from) continue;
     if ((obj.flags & kObjScript) != 0) RunScript(obj);
     MoveOrFlip(obj);
     if (const int32_t p = mg_obj_parent_of(obj); p != 0) {

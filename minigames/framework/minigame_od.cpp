@@ -5,7 +5,6 @@
 
 #include "engine/core/debug_trace.h"
 #include "engine/files/file_io.h"
-#include "engine/gfx/pixels/surface_pixels.h"
 #include "minigames/framework/minigame_surface.h"
 #include "platform/little_endian.h"
 #include "platform/surface.h"
@@ -38,7 +37,9 @@ bool EndsWithSpr(const char* path) {
   return lower(e[0]) == '.' && lower(e[1]) == 's' && lower(e[2]) == 'p' && lower(e[3]) == 'r';
 }
 
-// A solid rectangle: the colour as the screen format gives it, over the whole surface.
+// A solid rectangle: the colour as the screen format gives it, over the whole surface. The fill
+// is written when the pixels are first reached: an od file may ask for solids up to the slots'
+// pixel budget, and most of them are never drawn whole.
 bool MakeSolid(int32_t slot, const uint8_t* record, uint32_t flags, const char* path) {
   const int32_t width = static_cast<int16_t>(GetLe16(record + 2));
   const int32_t height = static_cast<int16_t>(GetLe16(record + 4));
@@ -48,8 +49,7 @@ bool MakeSolid(int32_t slot, const uint8_t* record, uint32_t flags, const char* 
   if (!mg_surf_create(slot, width, height, option)) return Fail(path, "no surface, slot", slot);
   MgSurfaceSlot* s = mg_slot(slot);
   if (s->surface->IsLost()) return Fail(path, "surface lost, slot", slot);
-  FillPixels(*s->surface, Rect{0, 0, s->width, s->height},
-             platform::PackColorRef(r | g << 8 | b << 16, s->surface->layout()));
+  s->surface->FillWhenReached(platform::PackColorRef(r | g << 8 | b << 16, s->surface->layout()));
   MgImageSlot& image = Minigame().images[static_cast<size_t>(slot)];
   image.flags = flags | kFlagSurface;
   image.width = s->width;

@@ -98,6 +98,7 @@ int mg_screen_open() {
   AppHideCursor();
   MinigameContext& m = Minigame();
   m.slots.fill(MgSurfaceSlot{});
+  m.slot_pixels = 0;
   MgScreen& s = m.screen;
   s.open = 1;
   CDdrawFunc& dd = Ctx().ddraw;
@@ -193,10 +194,7 @@ int mg_surf_create(int32_t slot, int32_t width, int32_t height, int32_t option) 
     DebugPrint("mg_surf_create: slot %d, size %d x %d refused\n", slot, width, height);
     return 0;
   }
-  int64_t held = 0;
-  for (const MgSurfaceSlot& other : Minigame().slots) {
-    if (other.handle >= 0) held += int64_t{other.width} * other.height;
-  }
+  const int64_t held = Minigame().slot_pixels;
   if (held + int64_t{width} * height > kMgSlotPixelBudget) {
     DebugPrint("mg_surf_create: slot %d, %d x %d: past the slots' pixel budget (%lld held)\n",
                slot, width, height, static_cast<long long>(held));
@@ -217,13 +215,17 @@ int mg_surf_create(int32_t slot, int32_t width, int32_t height, int32_t option) 
   s.width = surface->width();
   s.height = surface->height();
   s.clip = Rect{0, 0, s.width, s.height};
+  Minigame().slot_pixels += int64_t{s.width} * s.height;
   return 1;
 }
 
 void mg_surf_free(int32_t slot) {
   if (!ValidSlot(slot) || slot == mg::kSlotScreen) return;
   MgSurfaceSlot& s = *mg_slot(slot);
-  if (s.handle >= 0 && HasCtx()) Ctx().ddraw.DeleteUserSurface(s.handle);
+  if (s.handle >= 0) {
+    if (HasCtx()) Ctx().ddraw.DeleteUserSurface(s.handle);
+    Minigame().slot_pixels -= int64_t{s.width} * s.height;
+  }
   s = MgSurfaceSlot{};
 }
 

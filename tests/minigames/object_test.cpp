@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -481,6 +482,37 @@ TEST_F(MinigameObjects, ObjectsOnOrBehindAFrozenLayerAreNotUpdated) {
   mg_reset();
   EXPECT_EQ(Minigame().freeze_b.state, mg::kFreezeOff);
   EXPECT_EQ(mg_obj_get_x(1), 0);
+}
+
+// With both freezes set, the nearer frozen layer holds still (a capturing freeze holds nothing).
+TEST_F(MinigameObjects, TheNearerOfTwoFrozenLayersHoldsStill) {
+  struct Case {
+    MgFreeze a, b;
+    int32_t first_still;  // objects on layers 100-103: those from this layer on stay
+  };
+  const int32_t k = mg::kFreezeFrozen;
+  for (const Case& c :
+       {Case{{k, 0, 102}, {k, 0, 101}, 101}, Case{{k, 0, 101}, {k, 0, 103}, 101},
+        Case{{mg::kFreezeCapture, 0, 100}, {k, 0, 102}, 102},
+        Case{{k, 0, 103}, {mg::kFreezeOff, 0, 100}, 103},
+        Case{{mg::kFreezeOff, 0, 100}, {mg::kFreezeCapture, 0, 100}, 104},
+        Case{{k, 0, -5}, {k, 0, INT32_MAX}, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.a.layer << " " << c.b.layer);
+    mg_reset();
+    OdWriter od = SmallImages();
+    od.Animation(1, {OdWriter::Simple(1, 2), OdWriter::Simple(2, 2)});
+    Load(od);
+    for (int o = 1; o <= 4; ++o) {
+      mg_obj_put(o, 0, 0, 99 + o, 1, 0);
+      mg_obj_move_n(o, 100, 0, 10);
+    }
+    Minigame().freeze_a = c.a;
+    Minigame().freeze_b = c.b;
+    Steps(2);
+    for (int o = 1; o <= 4; ++o) {
+      EXPECT_EQ(mg_obj_get_x(o), 99 + o >= c.first_still ? 0 : 20) << o;
+    }
+  }
 }
 
 // ---- Hit boxes ----

@@ -73,6 +73,12 @@ TEST_P(MinigameSurface, SlotsStayWithinThePixelBudget) {
   mg_surf_free(6);
   EXPECT_EQ(mg_surf_create(7, 4096, half, 0), 1);
   mg_screen_close();
+  // A screen opened again starts with the whole budget.
+  ASSERT_EQ(mg_screen_open(), 1);
+  EXPECT_EQ(mg_surf_create(5, 4096, half, 0), 1);
+  EXPECT_EQ(mg_surf_create(6, 4096, half, 0), 1);
+  EXPECT_EQ(mg_surf_create(7, 1, 1, 0), 0);
+  mg_screen_close();
 }
 
 TEST_P(MinigameSurface, PixelsByColourAndTheClip) {

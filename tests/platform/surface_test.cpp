@@ -222,6 +222,82 @@ TEST(FlipChain, TheBackBufferIsLostWithItsFrontAndBuffersExchange) {
   EXPECT_EQ(front->back_buffer(), nullptr);
 }
 
+// A fill written when the pixels are first reached: every way to the pixels (a row for writing or
+// reading, a lock, a lock for reading, an exchange) sees the filled pixels with the row padding
+// untouched; a restore after it shows the junk, not the fill; the fill moves the stamp on as a
+// written fill does.
+TEST(SurfaceFillWhenReached, EveryWayToThePixelsSeesTheFill) {
+  enum class Way { kRow, kConstRow, kLock, kLockForReading, kExchange };
+  struct Case {
+    const char* name;
+    Way way;
+  };
+  const uint16_t kFill = 0x5AC3;
+  for (const Case& c : {Case{"row", Way::kRow}, Case{"const row", Way::kConstRow},
+                        Case{"lock", Way::kLock}, Case{"lock for reading", Way::kLockForReading},
+                        Case{"exchange", Way::kExchange}}) {
+    SCOPED_TRACE(c.name);
+    platform::SurfaceOptions options;
+    options.pitch_padding = 6;
+    auto s = Surface::Create(5, 3, PixelLayout::kRgb555, options);
+    auto other = Surface::Create(5, 3, PixelLayout::kRgb555, options);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(other, nullptr);
+    const uint64_t before = s->stamp();
+    s->FillWhenReached(kFill);
+    EXPECT_NE(s->stamp(), before);
+    const uint64_t filled = s->stamp();
+    const Surface* seen = s.get();
+    const uint8_t* bits = nullptr;
+    platform::SurfaceLock lock;
+    switch (c.way) {
+      case Way::kRow:
+        bits = reinterpret_cast<const uint8_t*>(s->Row(0));
+        break;
+      case Way::kConstRow:
+        bits = reinterpret_cast<const uint8_t*>(std::as_const(*s).Row(0));
+        EXPECT_EQ(s->stamp(), filled) << "reading changes no picture";
+        break;
+      case Way::kLock:
+        ASSERT_TRUE(s->Lock(lock));
+        bits = lock.bits;
+        s->Unlock();
+        break;
+      case Way::kLockForReading:
+        ASSERT_TRUE(s->LockForReading(lock));
+        bits = lock.bits;
+        s->Unlock();
+        EXPECT_EQ(s->stamp(), filled);
+        break;
+      case Way::kExchange:
+        ASSERT_TRUE(s->ExchangePixels(*other));
+        EXPECT_EQ(s->Row(0)[0], 0) << "the other surface's pixels";
+        seen = other.get();
+        bits = reinterpret_cast<const uint8_t*>(std::as_const(*other).Row(0));
+        break;
+    }
+    for (int y = 0; y < 3; ++y) {
+      const auto* row = reinterpret_cast<const uint16_t*>(bits + y * seen->pitch());
+      for (int x = 0; x < 5; ++x) EXPECT_EQ(row[x], kFill) << x << "," << y;
+      for (int x = 5; x < seen->pitch() / 2; ++x) EXPECT_EQ(row[x], 0) << "padding " << x;
+    }
+  }
+
+  auto s = Surface::Create(4, 2, PixelLayout::kRgb565);
+  ASSERT_NE(s, nullptr);
+  s->FillWhenReached(kFill);
+  s->SetLost(true);
+  platform::SurfaceLock lock;
+  EXPECT_FALSE(s->LockForReading(lock));
+  ASSERT_TRUE(s->Restore());
+  EXPECT_EQ(std::as_const(*s).Row(1)[3], platform::kLostSurfaceJunk) << "no fill after a restore";
+  s->FillWhenReached(1);
+  s->FillWhenReached(2);
+  EXPECT_EQ(s->Row(1)[3], 2) << "the last fill asked for";
+  s->Row(0)[0] = 7;
+  EXPECT_EQ(s->Row(0)[0], 7) << "a fill is written once";
+}
+
 TEST(DisplaySettings, PixelFormatKeyChoosesTheLayout) {
   platform::MemoryConfig config;
   EXPECT_EQ(platform::PixelLayoutSetting(config), PixelLayout::kRgb565);
