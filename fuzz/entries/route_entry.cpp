@@ -83,8 +83,8 @@ void CheckRoute(const Bytes& control) {
   const int32_t sy = I16(control, 2);
   const int32_t tx = I16(control, 4);
   const int32_t ty = I16(control, 6);
-  // Limits 0-63 (the scripts search with 15), 255 the widest.
-  const int limit = ByteAt(control, 8) == 255 ? 255 : ByteAt(control, 8) & 63;
+  // Any limit of the byte (the scripts search with 15; 255 is held to the widest).
+  const int limit = ByteAt(control, 8);
   const int held = std::min(limit, kRouteLimitMax);
 
   RouteSearch({sx, sy}, limit);
@@ -182,7 +182,7 @@ void CheckFreeCell(const Bytes& control) {
 
 }  // namespace
 
-// Input: control (start x, y; target x, y as i16; the limit byte, its low six bits, or 255 for
+// Input: control (start x, y; target x, y as i16; the limit byte, 0-255, 255 held to
 // the widest; the free-cell point x, y as i16), the cell words (u32 each, row by row; missing ones
 // 0), the occupied cells (u16 cell numbers modulo the cells, at most 256). Both grids take the cell
 // words. Rules: every cost within the limit or 255; with the whole flood on the work stack, the
