@@ -50,8 +50,10 @@ const std::array<const char*, 35> kSlgVoiceCharaNames = {
 
 int SlgKeyword(const char* const* table, int count, const char* token) {
   if (token == nullptr) return -1;
+  // The first byte sorts out nearly every keyword before the whole compare (a table line asks
+  // two tables of up to 52 words).
   for (int i = 0; i < count; ++i) {
-    if (std::strcmp(table[i], token) == 0) return i;
+    if (table[i][0] == token[0] && std::strcmp(table[i], token) == 0) return i;
   }
   return -1;
 }
@@ -119,9 +121,10 @@ class LineScan {
  public:
   explicit LineScan(const char* line) : p_(line) {}
 
-  void SkipSpace() {
-    while (*p_ != '\0' && std::isspace(static_cast<unsigned char>(*p_))) ++p_;
-  }
+  // The white space of std::isspace in the "C" locale (the program never sets another), found
+  // by the C library's span functions rather than character by character.
+  static constexpr const char* kSpace = " \t\n\v\f\r";
+  void SkipSpace() { p_ += std::strspn(p_, kSpace); }
   bool AtEnd() {
     SkipSpace();
     return *p_ == '\0';
@@ -148,14 +151,17 @@ class LineScan {
   // %s: the next run of non-space characters; false (empty) at the end.
   bool Token(std::string* out) {
     SkipSpace();
-    out->clear();
-    while (*p_ != '\0' && !std::isspace(static_cast<unsigned char>(*p_))) out->push_back(*p_++);
+    const char* start = p_;
+    p_ += std::strcspn(p_, kSpace);
+    out->assign(start, static_cast<size_t>(p_ - start));
     return !out->empty();
   }
   // A literal word (after whitespace); false when it does not follow.
   bool Literal(const char* word) {
     SkipSpace();
     const size_t n = std::strlen(word);
+    // Most lines differ at the first byte: no whole compare for them.
+    if (n > 0 && *p_ != word[0]) return false;
     if (std::strncmp(p_, word, n) != 0) return false;
     p_ += n;
     return true;

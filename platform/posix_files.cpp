@@ -72,17 +72,20 @@ int OpenRetry(const char* path, int flags, mode_t mode = 0) {
 // Opens a regular file only. Anything else (a named pipe, a device, a directory) is refused
 // before it is opened, since opening some of them blocks (a pipe without a writer) or acts on
 // a device; the open itself does not block either, in case the entry changed in between.
-int OpenRegular(const char* path, int flags, mode_t mode = 0) {
+// `seen_regular` says the caller has just seen a regular file at the path (its own stat), so the
+// look before the open is not made twice; the checks on the opened file stay.
+int OpenRegular(const char* path, int flags, mode_t mode = 0, bool seen_regular = false) {
   struct stat st;
-  if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return -1;
+  if (!seen_regular && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return -1;
   int fd = OpenRetry(path, flags | O_NONBLOCK, mode);
   if (fd < 0) return -1;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return -1;
   }
-  const int fl = ::fcntl(fd, F_GETFL);
-  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+  // The status flags are the ones given to open (F_SETFL takes only the status flags of them,
+  // ignoring the access mode and the creation flags): set without O_NONBLOCK in one call.
+  if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return -1;
   }
@@ -231,6 +234,8 @@ struct PosixFiles::Impl {
   std::string host;     // the host path of Open and IsFile
   std::string parent;   // the parent directory of Open
   std::vector<std::string_view> segments;
+  // Whether the last Resolve saw, by its stat of the whole path, a regular file there.
+  bool resolved_regular = false;
 };
 
 PosixFiles::PosixFiles() : impl_(std::make_unique<Impl>()) {}
@@ -343,6 +348,7 @@ bool PosixFiles::MatchEntry(std::string_view dir, std::string_view name, std::st
 }
 
 bool PosixFiles::Resolve(const char* path, std::string* out, bool* found, std::string* parent) {
+  impl_->resolved_regular = false;
   if (path == nullptr || path[0] == '\0') return false;
   std::string_view p = path;
   if (IsSeparator(p.back())) return false;  // names a directory, never a file
@@ -366,11 +372,12 @@ bool PosixFiles::Resolve(const char* path, std::string* out, bool* found, std::s
 
   std::vector<std::string_view>& segments = impl_->segments;
   segments.clear();
-  // Split at every run of separators, found by the library rather than character by character.
-  constexpr std::string_view kSeparators = "\\/";
+  // Split at every run of separators, found by the C library's span functions (the rest of the
+  // path is the tail of `path`, so it ends with its NUL) rather than character by character.
+  constexpr const char* kSeparators = "\\/";
   while (!p.empty()) {
-    p.remove_prefix(std::min(p.find_first_not_of(kSeparators), p.size()));
-    const size_t end = std::min(p.find_first_of(kSeparators), p.size());
+    p.remove_prefix(std::min(std::strspn(p.data(), kSeparators), p.size()));
+    const size_t end = std::min(std::strcspn(p.data(), kSeparators), p.size());
     if (end > 0) segments.push_back(p.substr(0, end));
     p.remove_prefix(end);
   }
@@ -391,6 +398,7 @@ bool PosixFiles::Resolve(const char* path, std::string* out, bool* found, std::s
     AppendHost(&whole, segments.back());
     struct stat st;
     if (::stat(whole.c_str(), &st) == 0) {
+      impl_->resolved_regular = S_ISREG(st.st_mode);
       if (parent != nullptr) {
         if (parent_length == 0) {
           parent->assign(".");
@@ -471,8 +479,9 @@ intptr_t PosixFiles::Open(const char* path, bool write) {
   std::string& parent = impl_->parent;
   bool found = false;
   if (!Resolve(path, &host, &found, &parent)) return -1;
-  int fd = write ? OpenRegular(host.c_str(), O_WRONLY | O_CREAT, 0666)
-                 : OpenRegular(host.c_str(), O_RDONLY);
+  const bool seen_regular = impl_->resolved_regular;
+  int fd = write ? OpenRegular(host.c_str(), O_WRONLY | O_CREAT, 0666, seen_regular)
+                 : OpenRegular(host.c_str(), O_RDONLY, 0, seen_regular);
   if (fd < 0) return -1;
   if (write && !found) impl_->listings.erase(parent);  // the directory gained an entry
   std::vector<int>& handles = impl_->open_handles;
@@ -555,6 +564,8 @@ bool PosixFiles::IsFile(const char* path) {
   std::string& host = impl_->host;
   bool found = false;
   if (!Resolve(path, &host, &found, nullptr) || !found) return false;
+  // The search's own stat of the whole path has seen the regular file already.
+  if (impl_->resolved_regular) return true;
   struct stat st;
   return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }

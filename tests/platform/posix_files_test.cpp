@@ -161,6 +161,33 @@ TEST(PosixFiles, PipesAndDevicesAreRefusedWithoutWaiting) {
   EXPECT_FALSE(tree.Exists("cwd/Data/copy.bin"));
 }
 
+// The opens are made without blocking (for the pipes above); the handle given back must block
+// again, found as spelt or through a case-folded walk, for reading and for writing alike.
+TEST(PosixFiles, OpenedFilesAreBlockingAgain) {
+  testsupport::TempTree tree;
+  tree.Write("cwd/Data/f.bin", "abc");
+  PosixFiles files;
+  files.SetWorkingDirectory(tree.Path("cwd"));
+  const struct {
+    const char* path;
+    bool write;
+  } cases[] = {{"Data\\f.bin", false}, {"Data\\f.bin", true}, {"DATA\\F.BIN", false},
+               {"data\\F.bin", true}, {"Data\\new.bin", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.write ? " write" : " read"));
+    const intptr_t h = files.Open(c.path, c.write);
+    ASSERT_GE(h, 0);
+    const int flags = ::fcntl(static_cast<int>(h), F_GETFL);
+    ASSERT_GE(flags, 0);
+    EXPECT_EQ(flags & O_NONBLOCK, 0);
+    EXPECT_EQ(flags & O_ACCMODE, c.write ? O_WRONLY : O_RDONLY);
+    EXPECT_TRUE(files.Close(h));
+  }
+  EXPECT_TRUE(files.IsFile("Data\\f.bin"));
+  EXPECT_TRUE(files.IsFile("DATA\\new.BIN"));
+  EXPECT_FALSE(files.IsFile("Data"));
+}
+
 TEST(PosixFiles, HandlesThatAreNotOpenFailWithoutTouchingBuffers) {
   testsupport::TempTree tree;
   tree.Write("f.bin", "abc");
