@@ -99,13 +99,22 @@ void SlgTextTables::DropUnitAnm() {
 void SlgTextTables::ClearVoices() {
   voice_files.clear();
   voice_files.shrink_to_fit();
+  // Only the lists a table line filled hold anything to free (most kinds have no line).
   for (auto& kind : unit_voices) {
-    for (auto& list : kind) std::vector<uint16_t>().swap(list);
+    for (auto& list : kind) {
+      if (list.capacity() != 0) std::vector<uint16_t>().swap(list);
+    }
   }
 }
 
 void SlgTextTables::ClearSe() {
-  for (SlgSeEntry& e : se) e = SlgSeEntry{};
+  // Only the entries a table line set differ from a fresh one (most numbers have no line).
+  const SlgSeEntry fresh;
+  for (SlgSeEntry& e : se) {
+    if (!e.path.empty() || e.static_index != fresh.static_index || e.mode != fresh.mode) {
+      e = SlgSeEntry{};
+    }
+  }
   se_static.clear();
 }
 
