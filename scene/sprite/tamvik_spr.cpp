@@ -24,9 +24,9 @@ char Raised(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 
 // same way without building the raised copy: a look-up allocates nothing. The lengths first,
 // then the characters from the end: the names of one folder share their start, so a search over
 // many records stops early for most of them.
-bool SameRecordName(const std::string& stored, const char* name) {
+// `length` is strlen(name), measured once by the search rather than for every record.
+bool SameRecordName(const std::string& stored, const char* name, size_t length) {
   if (name == nullptr) return stored.empty();
-  const size_t length = std::strlen(name);
   if (length != stored.size()) return false;
   for (size_t i = length; i-- > 0;) {
     if (stored[i] != Raised(name[i])) return false;
@@ -36,8 +36,9 @@ bool SameRecordName(const std::string& stored, const char* name) {
 
 template <class Record>
 Record* FindByName(Record* head, const char* name) {
+  const size_t length = name == nullptr ? 0 : std::strlen(name);
   for (Record* r = head; r != nullptr; r = r->next) {
-    if (SameRecordName(r->name, name)) return r;
+    if (SameRecordName(r->name, name, length)) return r;
   }
   return nullptr;
 }
