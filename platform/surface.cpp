@@ -107,8 +107,20 @@ bool Surface::Lock(SurfaceLock& out) {
 
 void Surface::WritePendingFill() const {
   pending_fill_ = false;
-  for (int y = 0; y < height_; ++y) {
-    std::fill_n(pixels_.get() + static_cast<size_t>(y) * row_words_, width_, pending_value_);
+  // A value of two equal bytes (black, white) is a byte fill a row; another fills the first row
+  // and copies it to the rest: a call a row, which the sanitizers check as one range instead of
+  // pixel by pixel.
+  uint16_t* first = pixels_.get();
+  const size_t bytes = static_cast<size_t>(width_) * sizeof(uint16_t);
+  const bool byte_fill = (pending_value_ & 0xFF) == (pending_value_ >> 8);
+  if (!byte_fill) std::fill_n(first, width_, pending_value_);
+  for (int y = byte_fill ? 0 : 1; y < height_; ++y) {
+    uint16_t* row = first + static_cast<size_t>(y) * row_words_;
+    if (byte_fill) {
+      std::memset(row, pending_value_ & 0xFF, bytes);
+    } else {
+      std::memcpy(row, first, bytes);
+    }
   }
 }
 

@@ -39,6 +39,15 @@ Surface* SlotSurface(int32_t slot) {
   return s != nullptr ? s->surface : nullptr;
 }
 
+// Frees the slot's surface, if it made one, and empties the slot.
+void EmptySlot(MinigameContext& m, MgSurfaceSlot& s) {
+  if (s.handle >= 0) {
+    if (HasCtx()) Ctx().ddraw.DeleteUserSurface(s.handle);
+    m.slot_pixels -= int64_t{s.width} * s.height;
+  }
+  s = MgSurfaceSlot{};
+}
+
 Rect Intersect(Rect a, const Rect& b) {
   a.left = std::max(a.left, b.left);
   a.top = std::max(a.top, b.top);
@@ -145,7 +154,7 @@ void mg_screen_close() {
     mg_present();
     mg_fill(mg::kSlotScreen, 0, 0, kScreenWidth, kScreenHeight, 0);
   }
-  for (int32_t i = 0; i < mg::kSlotScreen; ++i) mg_surf_free(i);
+  for (int32_t i = 0; i < mg::kSlotScreen; ++i) EmptySlot(m, m.slots[static_cast<size_t>(i)]);
   mg_nc_release();
   mg_face_release();
   if (s.open != 0) {
@@ -221,12 +230,7 @@ int mg_surf_create(int32_t slot, int32_t width, int32_t height, int32_t option) 
 
 void mg_surf_free(int32_t slot) {
   if (!ValidSlot(slot) || slot == mg::kSlotScreen) return;
-  MgSurfaceSlot& s = *mg_slot(slot);
-  if (s.handle >= 0) {
-    if (HasCtx()) Ctx().ddraw.DeleteUserSurface(s.handle);
-    Minigame().slot_pixels -= int64_t{s.width} * s.height;
-  }
-  s = MgSurfaceSlot{};
+  EmptySlot(Minigame(), *mg_slot(slot));
 }
 
 int mg_surf_lost(int32_t slot) {

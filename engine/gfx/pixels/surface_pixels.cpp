@@ -391,6 +391,14 @@ void FillRows(uint8_t* first, ptrdiff_t pitch, int width, int height, uint16_t v
 
 void FillPixels(platform::Surface& surface, const Rect& rect, uint16_t value) {
   if (rect.bottom <= rect.top) return;
+  // The whole surface (a screen cleared, a layer blanked) is filled when its pixels are next
+  // reached: a clear that is cleared again, or freed, before anything reads it costs nothing.
+  // Not while a lock is out, whose holder may still write through its pointer.
+  if (rect.left == 0 && rect.top == 0 && rect.right == surface.width() &&
+      rect.bottom == surface.height() && !surface.locked()) {
+    surface.FillWhenReached(value);
+    return;
+  }
   FillRows(reinterpret_cast<uint8_t*>(surface.Row(rect.top) + rect.left), surface.pitch(),
            rect.right - rect.left, rect.bottom - rect.top, value);
 }

@@ -494,4 +494,61 @@ TEST(SurfacePixels, KeyedCopyOfAnAllKeySourceChangesNothing) {
   }
 }
 
+// Fills of the whole surface and of parts of it, in the orders drawing code uses them, against
+// the same fills written pixel by pixel: a part filled over a whole fill, a whole fill over a
+// picture that a keyed copy has just read, a whole fill while a lock is out (whose holder then
+// writes through its pointer), both kinds of value (equal bytes, a byte fill; unequal bytes).
+// The rows' padding stays as it was.
+TEST(SurfacePixels, FillsOfTheWholeSurfaceAndItsPartsFollowThePixelRule) {
+  constexpr int kW = 21, kH = 7;
+  constexpr uint16_t kPad = 0xBEEF;
+  for (const uint16_t value : {uint16_t{0x0000}, uint16_t{0x1234}, uint16_t{0xFFFF}}) {
+    SCOPED_TRACE(testing::Message() << "value " << value);
+    auto s = Make(kW, kH, PixelLayout::kRgb565);
+    auto copy = Make(kW, kH, PixelLayout::kRgb565);
+    ASSERT_TRUE(s && copy);
+    std::array<std::array<uint16_t, kW>, kH> want{};
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) s->Row(y)[x] = want[y][x] = DestinationPixel(x, y);
+      for (int p = kW; p < s->pitch() / 2; ++p) s->Row(y)[p] = kPad;
+    }
+    const auto fill = [&](const Rect& r, uint16_t v) {
+      FillPixels(*s, r, v);
+      for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) want[y][x] = v;
+      }
+    };
+    const auto check = [&](const char* step) {
+      SCOPED_TRACE(step);
+      const Surface& c = *s;
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) ASSERT_EQ(c.Row(y)[x], want[y][x]) << x << "," << y;
+        for (int p = kW; p < c.pitch() / 2; ++p) ASSERT_EQ(c.Row(y)[p], kPad) << p << "," << y;
+      }
+    };
+    // A keyed copy reads the picture (and keeps what it found), then the whole is filled and a
+    // part over it: the next copy carries the fill.
+    const uint16_t key = 0x07FF;
+    CopyPixels(*s, {0, 0, kW, kH}, *copy, {0, 0, kW, kH}, PixelCopy{&key, false, false});
+    fill({0, 0, kW, kH}, value);
+    fill({3, 2, 9, 5}, 0x0F0F);
+    CopyPixels(*s, {0, 0, kW, kH}, *copy, {0, 0, kW, kH}, PixelCopy{&key, false, false});
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) ASSERT_EQ(copy->Row(y)[x], want[y][x]) << x << "," << y;
+    }
+    check("part over the whole");
+    // The whole filled while a lock is out; the lock's holder then draws a pixel.
+    platform::SurfaceLock lock;
+    ASSERT_TRUE(s->Lock(lock));
+    fill({0, 0, kW, kH}, value);
+    reinterpret_cast<uint16_t*>(lock.bits + 4 * lock.pitch)[6] = want[4][6] = 0x4321;
+    s->Unlock();
+    check("drawn through a lock after the fill");
+    // Two whole fills in a row: the last one is the picture.
+    fill({0, 0, kW, kH}, 0x5555);
+    fill({0, 0, kW, kH}, value);
+    check("whole over whole");
+  }
+}
+
 }  // namespace
