@@ -178,8 +178,7 @@ int mg_end() {
   mg_save_write();
   mg_se_stop();
   mg_voice_stop();
-  // The image slots' surfaces go with every other slot's in mg_screen_close below; nothing in
-  // between makes one.
+  for (int32_t i = 0; i < mg::kImageSlotCount; ++i) mg_surf_free(i);
   m.images.fill(MgImageSlot{});
   // The removals of mg_reset: the text window, the cursor and the static sound list, the
   // freezes, snapshots and tile map.
