@@ -105,23 +105,20 @@ bool Surface::Lock(SurfaceLock& out) {
   return true;
 }
 
+void FillRows(uint8_t* first, ptrdiff_t pitch, int width, int height, uint16_t value) {
+  if (width <= 0 || height <= 0) return;
+  const auto bytes = static_cast<size_t>(width) * sizeof(uint16_t);
+  if ((value & 0xFF) == (value >> 8)) {
+    for (int y = 0; y < height; ++y) std::memset(first + y * pitch, value & 0xFF, bytes);
+    return;
+  }
+  std::fill_n(reinterpret_cast<uint16_t*>(first), width, value);
+  for (int y = 1; y < height; ++y) std::memcpy(first + y * pitch, first, bytes);
+}
+
 void Surface::WritePendingFill() const {
   pending_fill_ = false;
-  // A value of two equal bytes (black, white) is a byte fill a row; another fills the first row
-  // and copies it to the rest: a call a row, which the sanitizers check as one range instead of
-  // pixel by pixel.
-  uint16_t* first = pixels_.get();
-  const size_t bytes = static_cast<size_t>(width_) * sizeof(uint16_t);
-  const bool byte_fill = (pending_value_ & 0xFF) == (pending_value_ >> 8);
-  if (!byte_fill) std::fill_n(first, width_, pending_value_);
-  for (int y = byte_fill ? 0 : 1; y < height_; ++y) {
-    uint16_t* row = first + static_cast<size_t>(y) * row_words_;
-    if (byte_fill) {
-      std::memset(row, pending_value_ & 0xFF, bytes);
-    } else {
-      std::memcpy(row, first, bytes);
-    }
-  }
+  FillRows(reinterpret_cast<uint8_t*>(pixels_.get()), pitch_, width_, height_, pending_value_);
 }
 
 bool Surface::LockForReading(SurfaceLock& out) {

@@ -59,6 +59,12 @@ struct SurfacePixelFree {
   void operator()(uint16_t* p) const;
 };
 
+// Fills rows [0, height) of `width` pixels, `pitch` bytes apart from `first`, with `value`. A
+// value of two equal bytes (black, white) is a byte fill a row; another fills the first row and
+// copies it to the rest: a call a row, which the sanitizers check as one range instead of pixel
+// by pixel.
+void FillRows(uint8_t* first, ptrdiff_t pitch, int width, int height, uint16_t value);
+
 class Surface {
  public:
   // Largest width or height accepted, and the largest pixel block.

@@ -370,25 +370,6 @@ void CopyPixels(const platform::Surface& source, const Rect& s, platform::Surfac
   CopyRects({source.Row(s.top) + s.left, stride}, sw, sh, destination, d, how);
 }
 
-namespace {
-
-// Fills rows [0, height) of `width` pixels, `pitch` bytes apart from `first`, with `value`. A
-// value of two equal bytes (black, white) is a byte fill a row; another fills the first row and
-// copies it to the rest: a call a row, which the sanitizers check as one range instead of pixel
-// by pixel.
-void FillRows(uint8_t* first, ptrdiff_t pitch, int width, int height, uint16_t value) {
-  if (width <= 0 || height <= 0) return;
-  const auto bytes = static_cast<size_t>(width) * sizeof(uint16_t);
-  if ((value & 0xFF) == (value >> 8)) {
-    for (int y = 0; y < height; ++y) std::memset(first + y * pitch, value & 0xFF, bytes);
-    return;
-  }
-  std::fill_n(reinterpret_cast<uint16_t*>(first), width, value);
-  for (int y = 1; y < height; ++y) std::memcpy(first + y * pitch, first, bytes);
-}
-
-}  // namespace
-
 void FillPixels(platform::Surface& surface, const Rect& rect, uint16_t value) {
   if (rect.bottom <= rect.top) return;
   // The whole surface (a screen cleared, a layer blanked) is filled when its pixels are next
@@ -399,7 +380,7 @@ void FillPixels(platform::Surface& surface, const Rect& rect, uint16_t value) {
     surface.FillWhenReached(value);
     return;
   }
-  FillRows(reinterpret_cast<uint8_t*>(surface.Row(rect.top) + rect.left), surface.pitch(),
+  platform::FillRows(reinterpret_cast<uint8_t*>(surface.Row(rect.top) + rect.left), surface.pitch(),
            rect.right - rect.left, rect.bottom - rect.top, value);
 }
 
@@ -422,7 +403,7 @@ void FadePixels(uint8_t* bits, int32_t pitch, int width, int height, platform::P
   if (f == 0) {
     // Every field scaled to nothing: each pixel becomes `add` (black, or white for type 1), a
     // fill. A screen held faded out is faded so every frame.
-    FillRows(bits, pitch, width, height, add);
+    platform::FillRows(bits, pitch, width, height, add);
     return;
   }
   for (int y = 0; y < height; ++y) {
