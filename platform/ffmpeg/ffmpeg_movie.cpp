@@ -120,10 +120,13 @@ class FfmpegMovie final : public Movie {
   void Run() override {
     if (stopped_ || movie_clock_.running()) return;
     if (!prerolled_) {
-      // The first picture and the start of the sound are ready before the clock starts.
+      // The first picture and the start of the sound are ready before the clock starts. A
+      // decoder whose sound queue is full waits for the sound to be played, so no picture can
+      // come before the clock runs (a movie of sound alone, or one whose sound lies far ahead
+      // of its pictures): the wait ends there too.
       std::unique_lock lock(mutex_);
       cv_.wait_for(lock, std::chrono::milliseconds(kPrerollMs),
-                   [&] { return done_ || !frames_.empty(); });
+                   [&] { return done_ || !frames_.empty() || SoundQueueFull(); });
       prerolled_ = true;
     }
     movie_clock_.Run();

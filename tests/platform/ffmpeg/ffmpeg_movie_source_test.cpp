@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -161,6 +162,39 @@ TEST_F(FfmpegMovieSource, DecoderThreadMeetsTheMainThreadAndTheMixingThread) {
   }
   done = true;
   device.join();
+}
+
+TEST_F(FfmpegMovieSource, TheFirstRunDoesNotWaitForAPictureTheDecoderCannotReach) {
+  // A movie of sound alone (or one whose sound lies far ahead of its pictures) fills the
+  // decoder's sound queue before any picture comes; the decoder then waits for the sound to be
+  // played, which starts only once the clock runs. The first Run must not wait out its limit
+  // for the first picture (half a second of a frozen game) but start the clock at once.
+  TestMovieOptions shape;
+  shape.frames = 0;
+  shape.sound_seconds = 5;
+  const std::string path = Make("sound.mpg", shape);
+  platform::headless::HeadlessAudio audio;
+  audio.capture = false;
+  ASSERT_TRUE(audio.Open());
+  FfmpegMovies movies(clock, &audio);
+  std::string error;
+  auto movie = movies.Open(path, PixelLayout::kRgb565, &error);
+  ASSERT_NE(movie, nullptr) << error;
+  ASSERT_TRUE(movie->info().has_audio);
+  EXPECT_FALSE(movie->info().has_video);
+  const auto start = std::chrono::steady_clock::now();
+  movie->Run();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  // The limit is 500 ms; decoding three seconds of sound takes a few milliseconds.
+  EXPECT_LT(waited, std::chrono::milliseconds(400));
+  // The sound then plays out to the end of the stream.
+  for (int step = 0; step < 1000 && !movie->EndOfStream(); ++step) {
+    ASSERT_TRUE(WaitForDecoder(movie.get(), kWaitMs));
+    movie->NextDueMs();  // feeds the sound buffer, as the player's every frame does
+    audio.Pump(10);
+    clock.Advance(10);
+  }
+  EXPECT_TRUE(movie->EndOfStream());
 }
 
 }  // namespace
