@@ -19,6 +19,18 @@ void SurfaceBlockCache::Release() {
   kept_ = 0;
 }
 
+void SurfaceBlockCache::KeepAtMost(size_t blocks) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (blocks_.size() <= blocks) return;
+  const size_t drop = blocks_.size() - blocks;
+  for (size_t i = 0; i < drop; ++i) {
+    TAMVIK_ASAN_UNPOISON(blocks_[i].base, blocks_[i].size);
+    std::free(blocks_[i].base);
+    kept_ -= blocks_[i].size;
+  }
+  blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(drop));
+}
+
 void* SurfaceBlockCache::Take(size_t size, uint64_t maker) {
   if (size < smallest_) return nullptr;
   std::lock_guard<std::mutex> lock(mutex_);

@@ -36,6 +36,9 @@ class SurfaceBlockCache {
   // it is smaller than the store keeps or larger than the whole store: the caller frees it.
   bool Keep(void* block, size_t size, uint64_t maker);
 
+  // Gives the oldest kept blocks back to the system until at most `blocks` remain.
+  void KeepAtMost(size_t blocks);
+
   // Gives every kept block back to the system. The leak checker scans every block it knows of
   // for pointers, and a full store is far more than any engine's live memory: a check (at exit,
   // or one a test asks for) is much cheaper after this.

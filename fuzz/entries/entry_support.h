@@ -12,6 +12,7 @@
 #include "fuzz/entries/fuzz_entries.h"
 #include "platform/ffmpeg/ffmpeg_wave_codecs.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/surface_blocks.h"
 
 class CTamvikMacro;
 class SceneContext;
@@ -56,6 +57,11 @@ struct DisplayRig {
   DisplayRig(const DisplayRig&) = delete;
   DisplayRig& operator=(const DisplayRig&) = delete;
 
+  // The store of pixel blocks an input on the rig may use (RigBlocksForInput); made before the
+  // engine, so that it outlives every surface. Only blocks of up to 8 MB: a reused block is
+  // cleared whole, while a larger surface that is fresh from the system (most of them solids
+  // that are never drawn) costs only the pages drawing reaches.
+  platform::SurfaceBlockCache blocks{size_t{8} << 20};
   platform::headless::HeadlessPlatform host;
   platform::ffmpeg::FfmpegWaveCodecs codecs;
   std::unique_ptr<EngineContext> context;
@@ -63,6 +69,24 @@ struct DisplayRig {
 };
 // The rig of the layout (RGB555 when set, else RGB565).
 DisplayRig& Rig(bool rgb555);
+
+// For one input on a display rig: the surfaces it makes take the pixel blocks that earlier inputs
+// freed, and the blocks it frees go to the rig's store (a screen-sized surface that every input
+// makes and frees was otherwise mapped fresh, faulted in page by page and unmapped each time).
+// Inside the input a freed block stays out of reach (the display takes a new maker id). At the end
+// the store keeps only its newest few blocks: an input that made a block of a new size then
+// frees an old one, so that it counts as many frees as allocations and libFuzzer does not search
+// the heap for leaks after it.
+class RigBlocksForInput {
+ public:
+  explicit RigBlocksForInput(DisplayRig& rig);
+  ~RigBlocksForInput();
+  RigBlocksForInput(const RigBlocksForInput&) = delete;
+  RigBlocksForInput& operator=(const RigBlocksForInput&) = delete;
+
+ private:
+  DisplayRig& rig_;
+};
 
 // An engine without a display, which an entry makes once per process (a static of its own):
 // making one per input (its sprite pool and surface table cleared, their pages faulted in) took

@@ -104,7 +104,8 @@ DisplayRig::DisplayRig(bool rgb555) {
   // Pixel blocks of their own: the process's store never hands a display the blocks it freed
   // itself, so for a display kept for the whole process it only gathered every freed block (up
   // to its 192 MB) and each input that freed one counted more allocations than frees, which
-  // made libFuzzer search the heap, store and all, for leaks after it.
+  // made libFuzzer search the heap, store and all, for leaks after it. An entry that wants blocks
+  // reused hands the display the rig's own store for each input (RigBlocksForInput).
   host.display.surface_blocks = nullptr;
   host.seams().codecs = &codecs;
   context = std::make_unique<EngineContext>(host.seams());
@@ -118,6 +119,22 @@ DisplayRig::DisplayRig(bool rgb555) {
 DisplayRig::~DisplayRig() {
   ContextScope scope(*context);
   context->ddraw.ReleaseDirectDraw();
+}
+
+namespace {
+// The blocks the rig's store keeps between inputs: the screen-sized surfaces a minigame makes (the
+// fade's picture, a frozen layer) and a few more.
+constexpr size_t kRigKeptBlocks = 8;
+}  // namespace
+
+RigBlocksForInput::RigBlocksForInput(DisplayRig& rig) : rig_(rig) {
+  rig_.host.display.surface_blocks = &rig_.blocks;
+  rig_.host.display.TakeNewMaker();
+}
+
+RigBlocksForInput::~RigBlocksForInput() {
+  rig_.blocks.KeepAtMost(kRigKeptBlocks);
+  rig_.host.display.surface_blocks = nullptr;
 }
 
 KeptEngine::KeptEngine() {

@@ -52,6 +52,7 @@ void MinigamePlayEntry(const uint8_t* data, size_t size) {
   Check(rig.ready, kName, "display set-up failed");
   if (!rig.ready) return;
   ContextScope engine_scope(*rig.context);
+  const detail::RigBlocksForInput blocks(rig);
   GameContext game;
   GameScope game_scope(game);
   // The program holds a scene context for its whole run: the games' faces and characters go

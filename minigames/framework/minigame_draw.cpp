@@ -82,6 +82,39 @@ class Locked {
   bool ok_ = false;
 };
 
+// One row of a one-to-one copy that leaves out the source pixels holding the colour key. Its
+// own function, so that the fuzz build leaves its per-pixel comparisons untraced.
+void KeyedRowCopy(uint16_t *out, const uint16_t *in, int32_t n, uint16_t key) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (in[i] != key) out[i] = in[i];
+  }
+}
+
+// A row of a scaled or mirrored copy: destination columns [x0, x1) of a rectangle at `left`,
+// `dw` wide, from a source rectangle at `s_left`, `sw` wide. Only source columns [col_lo,
+// col_hi) can be read; a destination pixel whose source column lies outside them, or (keyed)
+// holds the colour key, keeps its pixel.
+struct ScaledRow {
+  int32_t x0, x1;
+  int64_t left, dw, s_left, sw;
+  bool mirror_x;
+  int64_t col_lo, col_hi;
+  bool keyed;
+  uint16_t key;
+};
+
+// `in` is source column col_lo of the row. Its own function, as KeyedRowCopy.
+void ScaledRowCopy(const ScaledRow &r, uint16_t *out, const uint16_t *in) {
+  for (int32_t x = r.x0; x < r.x1; ++x) {
+    int64_t sx = (x - r.left) * r.sw / r.dw;
+    sx = r.mirror_x ? r.s_left + r.sw - 1 - sx : r.s_left + sx;
+    if (sx < r.col_lo || sx >= r.col_hi) continue;
+    const uint16_t p = in[sx - r.col_lo];
+    if (r.keyed && p == r.key) continue;
+    out[x] = p;
+  }
+}
+
 // The copy behind draw, keyed, mirrored, scaled and copy rectangle: destination
 // rectangle d from source rectangle s (both right and bottom exclusive).
 int StretchBlit(int32_t dst, const Rect &d, int32_t src, const Rect &s, bool keyed, int mirror) {
@@ -128,42 +161,35 @@ int StretchBlit(int32_t dst, const Rect &d, int32_t src, const Rect &s, bool key
     src_bits = sl->Row(0);
     src_pitch = sl->lock().pitch / 2;
   }
-  // Source pixel (x, y), or null outside the source surface or the copy held.
-  auto at = [&](int64_t x, int64_t y) -> const uint16_t * {
-    if (x < 0 || y < 0 || x >= sw_px || y >= sh_px) return nullptr;
-    const int64_t lx = x - src_x0, ly = y - src_y0;
-    if (ss == ds && (lx < 0 || ly < 0 || lx >= src_pitch ||
-                     ly >= static_cast<int64_t>(own.size()) / src_pitch)) {
-      return nullptr;
-    }
-    return src_bits + ly * src_pitch + lx;
-  };
+  // The source pixels that can be read: the whole surface, or the copy held of a copy onto itself.
+  const int64_t col_lo = ss == ds ? src_x0 : 0;
+  const int64_t col_hi = ss == ds ? src_x0 + src_pitch : sw_px;
+  const int64_t row_lo = ss == ds ? src_y0 : 0;
+  const int64_t row_hi =
+      ss == ds ? src_y0 + static_cast<int64_t>(own.size()) / src_pitch : int64_t{sh_px};
   for (int32_t y = c.top; y < c.bottom; ++y) {
     const int64_t j = y - d.top;
     int64_t sy = j * sh / dh;
     sy = (mirror & mg::kMirrorY) != 0 ? s.top + sh - 1 - sy : s.top + sy;
+    if (sy < row_lo || sy >= row_hi) continue;
+    // Source column col_lo of row sy.
+    const uint16_t *in_row = src_bits + (sy - src_y0) * src_pitch + (col_lo - src_x0);
     uint16_t *out = dl.Row(y);
     if (plain) {
-      const uint16_t *in = at(s.left + (c.left - d.left), sy);
-      if (in == nullptr) continue;
+      const int64_t sx = s.left + (c.left - d.left);
+      if (sx < col_lo || sx >= col_hi) continue;
+      const uint16_t *in = in_row + (sx - col_lo);
       const int32_t n = c.right - c.left;
       if (!keyed) {
         std::memcpy(out + c.left, in, static_cast<size_t>(n) * 2);
       } else {
-        for (int32_t i = 0; i < n; ++i) {
-          if (in[i] != key) out[c.left + i] = in[i];
-        }
+        KeyedRowCopy(out + c.left, in, n, key);
       }
       continue;
     }
-    for (int32_t x = c.left; x < c.right; ++x) {
-      const int64_t i = x - d.left;
-      int64_t sx = i * sw / dw;
-      sx = (mirror & mg::kMirrorX) != 0 ? s.left + sw - 1 - sx : s.left + sx;
-      const uint16_t *p = at(sx, sy);
-      if (p == nullptr || (keyed && *p == key)) continue;
-      out[x] = *p;
-    }
+    const ScaledRow row{c.left, c.right, d.left, dw, s.left, sw,
+                        (mirror & mg::kMirrorX) != 0, col_lo, col_hi, keyed, key};
+    ScaledRowCopy(row, out, in_row);
   }
   return 1;
 }

@@ -20,6 +20,7 @@
 #include "minigames/minigame_context.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "platform/surface.h"
 
 namespace {
 
@@ -82,8 +83,10 @@ void StepUpdate() {
 // Reloads the od file when a surface of the image slots was lost.
 void CheckSurfaces() {
   MinigameContext& m = Minigame();
+  // The slots' own table rather than mg_surf_lost for each: this runs every frame.
   for (int32_t i = 0; i < mg::kImageSlotCount; ++i) {
-    if (mg_surf_lost(i) == 0) continue;
+    const platform::Surface* surface = m.slots[static_cast<size_t>(i)].surface;
+    if (surface == nullptr || !surface->IsLost()) continue;
     DebugPrint("mg_frame: slot %d lost; reloading %s\n", i, m.od.path.c_str());
     const std::string path = m.od.path;
     mg_obj_create(path.c_str());

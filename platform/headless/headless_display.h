@@ -75,6 +75,12 @@ class HeadlessDisplay final : public Display {
   // display's surfaces: the process's store (SharedSurfaceBlocks), or null for blocks of their own.
   SurfaceBlockCache* surface_blocks;
 
+  // Takes a new maker id for the surfaces made from now on, so that the blocks of the surfaces
+  // this display freed until now may come back to them from the store (a harness that keeps one
+  // display for many runs: a run's freed blocks serve the next run, while inside a run a freed
+  // block stays out of reach).
+  void TakeNewMaker() { maker_ = SurfaceBlockCache::NewMaker(); }
+
   // What tests read.
   bool open = false;
   bool exclusive = false;

@@ -10,6 +10,7 @@
 
 #include "platform/config.h"
 #include "platform/display.h"
+#include "platform/headless/headless_display.h"
 #include "platform/surface_blocks.h"
 
 namespace {
@@ -134,6 +135,50 @@ TEST(SurfaceBlocks, AnotherMakersSurfaceOfTheSizeTakesTheBlockCleared) {
   auto fresh = Surface::Create(16, 16, PixelLayout::kRgb565, second);
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(cache.kept_blocks(), 0u);
+}
+
+// Trimmed to a count, the store gives back its oldest blocks and keeps the newest.
+TEST(SurfaceBlocks, KeepAtMostDropsTheOldestBlocks) {
+  platform::SurfaceBlockCache cache(1 << 20, 0);
+  platform::SurfaceOptions options;
+  options.cache = &cache;
+  options.maker = 1;
+  for (int side : {8, 16, 32}) Surface::Create(side, side, PixelLayout::kRgb565, options).reset();
+  ASSERT_EQ(cache.kept_blocks(), 3u);
+  cache.KeepAtMost(5);
+  EXPECT_EQ(cache.kept_blocks(), 3u);
+  cache.KeepAtMost(1);
+  EXPECT_EQ(cache.kept_blocks(), 1u);
+  EXPECT_EQ(cache.kept_bytes(), 32u * 64 + 64);  // the 32 x 32 block and its alignment room
+  options.maker = 2;
+  auto newest = Surface::Create(32, 32, PixelLayout::kRgb565, options);
+  EXPECT_EQ(cache.kept_blocks(), 0u);
+  cache.KeepAtMost(0);
+  EXPECT_EQ(cache.kept_bytes(), 0u);
+}
+
+// A display keeps its own freed blocks out of reach of its surfaces until it takes a new maker id;
+// then its earlier blocks come back, the oldest first.
+TEST(SurfaceBlocks, ADisplaysNewMakerTakesTheBlocksItFreedBefore) {
+  platform::SurfaceBlockCache cache(1 << 20, 0);
+  platform::MemoryConfig config;
+  platform::headless::HeadlessDisplay display(config);
+  display.surface_blocks = &cache;
+  auto first = display.CreateSurface(platform::SurfaceRole::kSystem, 16, 16);
+  ASSERT_NE(first, nullptr);
+  const uint16_t* first_pixels = first->Row(0);
+  first.reset();
+  auto second = display.CreateSurface(platform::SurfaceRole::kSystem, 16, 16);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second->Row(0), first_pixels);
+  second.reset();
+  EXPECT_EQ(cache.kept_blocks(), 2u);
+
+  display.TakeNewMaker();
+  auto third = display.CreateSurface(platform::SurfaceRole::kSystem, 16, 16);
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(third->Row(0), first_pixels);
+  EXPECT_EQ(cache.kept_blocks(), 1u);
 }
 
 // A store with a smallest size keeps only blocks of at least that size (the small ones go back to

@@ -300,6 +300,9 @@ class CDdrawFunc {
   bool open_ = false;
   std::array<platform::Surface*, 14> surfaces_{};  // index = id; 0 unused
   std::array<platform::Surface*, kUserSurfaceCount> user_surfaces_{};
+  // Every user number below this one is taken, so the search for the lowest free number starts
+  // here (an od file makes hundreds of surfaces one after another).
+  int first_free_user_ = 0;
   uint64_t user_surfaces_made_ = 0;
   std::unordered_map<const platform::Surface*, std::unique_ptr<platform::Surface>> owned_;
 

@@ -1,6 +1,8 @@
 // The display object's set-up and release, the surface table, user surfaces, colour matching,
 // locking and the restore of lost surfaces.
 
+#include <algorithm>
+
 #include "engine/core/debug_trace.h"
 #include "engine/gfx/display/ddraw_func.h"
 #include "platform/pixel_traits.h"
@@ -66,8 +68,10 @@ void CDdrawFunc::ReleaseSurface(Surface* surface) {
   for (auto& s : surfaces_) {
     if (s == surface) s = nullptr;
   }
-  for (auto& s : user_surfaces_) {
-    if (s == surface) s = nullptr;
+  for (size_t n = 0; n < user_surfaces_.size(); ++n) {
+    if (user_surfaces_[n] != surface) continue;
+    user_surfaces_[n] = nullptr;
+    first_free_user_ = std::min(first_free_user_, static_cast<int>(n));
   }
   Surface* slot = surface;
   Release(slot);
@@ -148,6 +152,7 @@ void CDdrawFunc::ReleaseDirectDraw() {
   Release(surfaces_[SURFACE_PRIMARY]);
   for (SurfaceId id = SURFACE_ROOT; id <= SURFACE_SCRATCH2; ++id) Release(surfaces_[id]);
   for (auto& s : user_surfaces_) Release(s);
+  first_free_user_ = 0;
   display_->RestoreMode();
   display_->Close();
   open_ = false;
@@ -172,8 +177,10 @@ SurfaceId CDdrawFunc::GetSurfaceNo(const Surface* surface) const {
 // ---- User surfaces ----
 
 UserSurface CDdrawFunc::CreateUserSurfaceEx(int width, int height, int memory) {
-  int n = 0;
+  // The lowest free number: every number below first_free_user_ is taken.
+  int n = first_free_user_;
   while (n < kUserSurfaceCount && user_surfaces_[static_cast<size_t>(n)] != nullptr) ++n;
+  first_free_user_ = n;
   if (n == kUserSurfaceCount) return -1;
   Surface* s = nullptr;
   if (memory == 0) {
@@ -183,6 +190,7 @@ UserSurface CDdrawFunc::CreateUserSurfaceEx(int width, int height, int memory) {
   }
   if (s == nullptr) return -1;
   user_surfaces_[static_cast<size_t>(n)] = s;
+  first_free_user_ = n + 1;
   ++user_surfaces_made_;
   return n;
 }
@@ -190,6 +198,7 @@ UserSurface CDdrawFunc::CreateUserSurfaceEx(int width, int height, int memory) {
 int CDdrawFunc::DeleteUserSurface(UserSurface number) {
   if (!ValidUserNumber(number)) return 0;
   Release(user_surfaces_[static_cast<size_t>(number)]);
+  first_free_user_ = std::min(first_free_user_, number);
   return 1;
 }
 

@@ -132,6 +132,24 @@ TEST_P(UserSurfaceTest, NumbersAreTheLowestFreeAndTheTableHoldsOneThousandTwenty
   EXPECT_EQ(CreateUserSurface(4, 4), 5);
   EXPECT_EQ(dd.GetUserSurface(5)->width(), 4);
   EXPECT_EQ(dd.CreateUserSurfaceEx(4, 4, 1), 700);
+  EXPECT_EQ(dd.CreateUserSurface(2, 2), -1);
+
+  // A number freed by releasing its surface directly, a failed creation, and the release of the
+  // whole display each leave the lowest free number to the next creation.
+  dd.ReleaseSurface(dd.GetUserSurface(900));
+  dd.ReleaseSurface(dd.GetUserSurface(3));
+  EXPECT_EQ(dd.GetUserSurface(3), nullptr);
+  EXPECT_EQ(dd.CreateUserSurface(0, 2), -1);
+  EXPECT_EQ(dd.CreateUserSurface(2, 2), 3);
+  EXPECT_EQ(dd.CreateUserSurface(2, 2), 900);
+  EXPECT_EQ(DeleteUserSurface(1023), 1);
+  EXPECT_EQ(DeleteUserSurface(2), 1);
+  EXPECT_EQ(dd.CreateUserSurface(2, 2), 2);
+  EXPECT_EQ(dd.CreateUserSurface(2, 2), 1023);
+  dd.ReleaseDirectDraw();
+  ASSERT_EQ(dd.InitDirectDraw(), 1);
+  EXPECT_EQ(dd.CreateUserSurface(2, 2), 0);
+  EXPECT_EQ(dd.CreateUserSurface(2, 2), 1);
 }
 
 TEST_P(UserSurfaceTest, MemoryKindsAndFailedCreationsLeaveTheSlotFree) {
