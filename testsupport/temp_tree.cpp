@@ -31,6 +31,7 @@ TempTree::~TempTree() {
 std::string TempTree::Path(const std::string& rel) const { return root_ + "/" + rel; }
 
 std::string TempTree::MakeDir(const std::string& rel) {
+  ++changes_;
   fs::create_directories(Path(rel));
   return Path(rel);
 }
@@ -61,6 +62,7 @@ std::string WriteBytes(const fs::path& p, const char* data, size_t size) {
 }  // namespace
 
 std::string TempTree::Write(const std::string& rel, const std::string& contents) {
+  ++changes_;
   return WriteBytes(Path(rel), contents.data(), contents.size());
 }
 
@@ -69,6 +71,7 @@ std::string TempTree::Write(const std::string& rel, const std::vector<uint8_t>& 
 }
 
 std::string TempTree::Write(const std::string& rel, std::span<const uint8_t> contents) {
+  ++changes_;
   return WriteBytes(Path(rel), reinterpret_cast<const char*>(contents.data()), contents.size());
 }
 
@@ -82,11 +85,13 @@ std::string TempTree::Read(const std::string& rel) const {
 bool TempTree::Exists(const std::string& rel) const { return fs::exists(Path(rel)); }
 
 void TempTree::Remove(const std::string& rel) {
+  ++changes_;
   std::error_code ec;
   fs::remove_all(Path(rel), ec);
 }
 
 void TempTree::SetModifiedTime(const std::string& rel, int64_t seconds) {
+  ++changes_;
   const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
   if (::utimensat(AT_FDCWD, Path(rel).c_str(), times, 0) != 0) {
     throw std::runtime_error("cannot set the time of " + rel);

@@ -39,9 +39,14 @@ class TempTree {
   void Remove(const std::string& rel);
   // Sets a file's last-write time (seconds since 1970 UTC).
   void SetModifiedTime(const std::string& rel, int64_t seconds);
+  // How many times the tree was changed through this object (a write, a directory made, a removal,
+  // a time set): a writer that finds it where it left it knows its own files stand as it wrote
+  // them (as long as only this object writes into the tree).
+  uint64_t changes() const { return changes_; }
 
  private:
   std::string root_;
+  uint64_t changes_ = 0;
 };
 
 class GameTree : public TempTree {

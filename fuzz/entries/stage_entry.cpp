@@ -90,6 +90,50 @@ void InitialiseAndRunAFrame(BattleContext& battle) {
   tasks.ExecTask();
 }
 
+// Writes the seven files into the install directory. A file whose bytes are the ones this entry
+// wrote there last is left as it stands when nothing else has written into the tree since (most
+// inputs differ from the one before in one file): the seven writes were some 7 % of an input.
+void LayStageFiles(const std::vector<Bytes>& parts) {
+  struct Laid {
+    std::vector<Bytes> parts;
+    uint64_t tree_changes = 0;
+    bool any = false;
+  };
+  static Laid* laid = new Laid;
+  testsupport::GameTree& tree = detail::Tree();
+  const bool standing = laid->any && tree.changes() == laid->tree_changes;
+  laid->parts.resize(kParts);
+  testsupport::StageWriter names(0);
+  for (int f = 0; f < kParts; ++f) {
+    const Bytes& part = parts[static_cast<size_t>(f)];
+    Bytes& before = laid->parts[static_cast<size_t>(f)];
+    if (standing && before == part) continue;
+    // Exact case: the shared tree may hold other folders of this name in another case.
+    std::string rel = "install/" + names.GameName(static_cast<testsupport::StageWriter::File>(f));
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    tree.Write(rel, part);
+    before = part;
+  }
+  laid->any = true;
+  laid->tree_changes = tree.changes();
+}
+
+// The rig's working directory is the install directory while an input runs (as when the game is
+// started from its own folder), so each file's first look, in the working directory, finds it; the
+// search order is the game's all the same. Puts back the shared rig's working directory after.
+class WorkingDirectoryAtInstall {
+ public:
+  explicit WorkingDirectoryAtInstall(detail::DisplayRig& rig) : rig_(rig) {
+    rig_.host.files.SetWorkingDirectory(detail::Tree().install());
+  }
+  ~WorkingDirectoryAtInstall() { rig_.host.files.SetWorkingDirectory(detail::Tree().cwd()); }
+  WorkingDirectoryAtInstall(const WorkingDirectoryAtInstall&) = delete;
+  WorkingDirectoryAtInstall& operator=(const WorkingDirectoryAtInstall&) = delete;
+
+ private:
+  detail::DisplayRig& rig_;
+};
+
 }  // namespace
 
 // Input: the stage table, face table, conversion table, map data, EnThk, EnCnd and EnTab. Rules:
@@ -100,16 +144,10 @@ void InitialiseAndRunAFrame(BattleContext& battle) {
 // the points of the doubled records doubled; internal faces lie in 0-254 and are 0 outside 0-519.
 void StageEntry(const uint8_t* data, size_t size) {
   const std::vector<Bytes> parts = SplitParts(data, size, kParts);
-  testsupport::GameTree& tree = detail::Tree();
-  testsupport::StageWriter names(0);
-  for (int f = 0; f < kParts; ++f) {
-    // Exact case: the shared tree may hold other folders of this name in another case.
-    std::string rel = "install/" + names.GameName(static_cast<testsupport::StageWriter::File>(f));
-    std::replace(rel.begin(), rel.end(), '\\', '/');
-    tree.Write(rel, parts[static_cast<size_t>(f)]);
-  }
+  LayStageFiles(parts);
   detail::BattleOnRig on;
   if (!on.rig.ready) return;
+  const WorkingDirectoryAtInstall at_install(on.rig);
   const detail::KeptBattleSprites kept_sprites;
   BattleContext& battle = on.battle;
   StageSetup(0);

@@ -12,7 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/entries/entry_support.h"
 #include "fuzz/entries/fuzz_entries.h"
+#include "fuzz/entries/fuzz_seeds.h"
+#include "testsupport/stage_writer.h"
+#include "testsupport/temp_tree.h"
 
 namespace {
 
@@ -218,6 +222,28 @@ INSTANTIATE_TEST_SUITE_P(Sample, FuzzSampleSeeds, ::testing::ValuesIn(SampleTarg
                          [](const ::testing::TestParamInfo<const fuzz::Target*>& info) {
                            return std::string(info.param->name);
                          });
+
+// The stage entry leaves a file it wrote for the input before as it stands when the bytes are the
+// same; a file another writer changed in between (slg_map writes the same map table into the
+// shared tree) is written again, so the stage input reads its own bytes. The shared rig's working
+// directory is put back after the input.
+TEST(FuzzStageFiles, AFileAnotherWriterChangedIsWrittenAgain) {
+  std::vector<std::string> failures;
+  g_failures = &failures;
+  fuzz::SetFailureHandler(RecordFailure);
+  const Bytes seed = fuzz::StageSeeds().at(0);
+  fuzz::StageEntry(seed.data(), seed.size());
+  using testsupport::StageWriter;
+  std::string rel = "install/" + StageWriter(0).GameName(StageWriter::kStage);
+  std::replace(rel.begin(), rel.end(), '\\', '/');
+  // Another stage table: a map size and a unit count of its own.
+  fuzz::detail::Tree().Write(rel, Bytes(1300, 0x21));
+  fuzz::StageEntry(seed.data(), seed.size());
+  fuzz::SetFailureHandler(nullptr);
+  g_failures = nullptr;
+  EXPECT_EQ(failures, std::vector<std::string>{});
+  EXPECT_EQ(fuzz::detail::Rig(false).host.files.WorkingDirectory(), fuzz::detail::Tree().cwd());
+}
 
 TEST(FuzzParts, SplitAndJoinAgree) {
   const std::vector<Bytes> parts = {{1, 2}, {}, {0xF5, 'Z', '|'}, {9}};
