@@ -56,7 +56,7 @@ std::unique_ptr<Surface> Surface::Create(int width, int height, PixelLayout layo
   // small pages would each cost an address translation from memory.
   const size_t alignment = bytes >= kLargePage ? kLargePage : size_t{64};
   // The block is taken one alignment larger and the pixels start at its first boundary. A block
-  // from the options' store is cleared here; a new one comes zeroed from calloc, which knows when
+  // from the options' store is cleared (at once, or when first reached); a new one comes zeroed from calloc, which knows when
   // memory fresh from the system is zero already and then leaves it untouched, so a page costs
   // its fault only when drawing first reaches it.
   const size_t block = bytes + alignment;
@@ -69,7 +69,16 @@ std::unique_ptr<Surface> Surface::Create(int width, int height, PixelLayout layo
   const size_t offset = (alignment - (reinterpret_cast<uintptr_t>(base) & (alignment - 1))) &
                         (alignment - 1);
   auto* pixels = reinterpret_cast<uint16_t*>(base + offset);
-  if (reused) std::memset(pixels, 0, bytes);
+  if (reused) {
+    // Without row padding a clear is a fill of every pixel with 0: kept for when the pixels are
+    // first reached (a solid's own fill, asked for next, replaces it without touching memory).
+    if (padding == 0) {
+      surface->pending_fill_ = true;
+      surface->pending_value_ = 0;
+    } else {
+      std::memset(pixels, 0, bytes);
+    }
+  }
   // The alignment room is no one's.
   TAMVIK_ASAN_POISON(base, offset);
   TAMVIK_ASAN_POISON(base + offset + bytes, block - offset - bytes);

@@ -115,6 +115,50 @@ void ScaledRowCopy(const ScaledRow &r, uint16_t *out, const uint16_t *in) {
   }
 }
 
+// The rows of a stretch copy: destination rows [top, bottom) of a rectangle at `d_top`, `dh`
+// high, from a source rectangle at `s_top`, `sh` high (mirrored when asked); only source rows
+// [row_lo, row_hi) can be read, `src` holding row src_y0's column src_x0. A plain copy (one to
+// one, not mirrored) copies each row from source column `plain_sx`, the others go pixel by pixel
+// (ScaledRowCopy). Its own function, as KeyedRowCopy: a large copy's rows are many.
+struct StretchRows {
+  uint8_t *dst;
+  int32_t dst_pitch;  // bytes
+  int32_t top, bottom;
+  int64_t d_top, dh, s_top, sh;
+  bool mirror_y;
+  int64_t row_lo, row_hi;
+  const uint16_t *src;
+  int64_t src_x0, src_y0, src_pitch;  // the pitch in pixels
+  bool plain;
+  int64_t plain_sx;
+  ScaledRow row;
+};
+
+void CopyStretchRows(const StretchRows &r) {
+  const ScaledRow &row = r.row;
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    const int64_t j = y - r.d_top;
+    int64_t sy = j * r.sh / r.dh;
+    sy = r.mirror_y ? r.s_top + r.sh - 1 - sy : r.s_top + sy;
+    if (sy < r.row_lo || sy >= r.row_hi) continue;
+    // Source column col_lo of row sy.
+    const uint16_t *in_row = r.src + (sy - r.src_y0) * r.src_pitch + (row.col_lo - r.src_x0);
+    uint16_t *out = reinterpret_cast<uint16_t *>(r.dst + static_cast<ptrdiff_t>(y) * r.dst_pitch);
+    if (!r.plain) {
+      ScaledRowCopy(row, out, in_row);
+      continue;
+    }
+    if (r.plain_sx < row.col_lo || r.plain_sx >= row.col_hi) continue;
+    const uint16_t *in = in_row + (r.plain_sx - row.col_lo);
+    const int32_t n = row.x1 - row.x0;
+    if (!row.keyed) {
+      std::memcpy(out + row.x0, in, static_cast<size_t>(n) * 2);
+    } else {
+      KeyedRowCopy(out + row.x0, in, n, row.key);
+    }
+  }
+}
+
 // The copy behind draw, keyed, mirrored, scaled and copy rectangle: destination
 // rectangle d from source rectangle s (both right and bottom exclusive).
 int StretchBlit(int32_t dst, const Rect &d, int32_t src, const Rect &s, bool keyed, int mirror) {
@@ -167,30 +211,25 @@ int StretchBlit(int32_t dst, const Rect &d, int32_t src, const Rect &s, bool key
   const int64_t row_lo = ss == ds ? src_y0 : 0;
   const int64_t row_hi =
       ss == ds ? src_y0 + static_cast<int64_t>(own.size()) / src_pitch : int64_t{sh_px};
-  for (int32_t y = c.top; y < c.bottom; ++y) {
-    const int64_t j = y - d.top;
-    int64_t sy = j * sh / dh;
-    sy = (mirror & mg::kMirrorY) != 0 ? s.top + sh - 1 - sy : s.top + sy;
-    if (sy < row_lo || sy >= row_hi) continue;
-    // Source column col_lo of row sy.
-    const uint16_t *in_row = src_bits + (sy - src_y0) * src_pitch + (col_lo - src_x0);
-    uint16_t *out = dl.Row(y);
-    if (plain) {
-      const int64_t sx = s.left + (c.left - d.left);
-      if (sx < col_lo || sx >= col_hi) continue;
-      const uint16_t *in = in_row + (sx - col_lo);
-      const int32_t n = c.right - c.left;
-      if (!keyed) {
-        std::memcpy(out + c.left, in, static_cast<size_t>(n) * 2);
-      } else {
-        KeyedRowCopy(out + c.left, in, n, key);
-      }
-      continue;
-    }
-    const ScaledRow row{c.left, c.right, d.left, dw, s.left, sw,
-                        (mirror & mg::kMirrorX) != 0, col_lo, col_hi, keyed, key};
-    ScaledRowCopy(row, out, in_row);
-  }
+  CopyStretchRows({.dst = dl.lock().bits,
+                   .dst_pitch = dl.lock().pitch,
+                   .top = c.top,
+                   .bottom = c.bottom,
+                   .d_top = d.top,
+                   .dh = dh,
+                   .s_top = s.top,
+                   .sh = sh,
+                   .mirror_y = (mirror & mg::kMirrorY) != 0,
+                   .row_lo = row_lo,
+                   .row_hi = row_hi,
+                   .src = src_bits,
+                   .src_x0 = src_x0,
+                   .src_y0 = src_y0,
+                   .src_pitch = src_pitch,
+                   .plain = plain,
+                   .plain_sx = s.left + (c.left - d.left),
+                   .row = ScaledRow{c.left, c.right, d.left, dw, s.left, sw,
+                                    (mirror & mg::kMirrorX) != 0, col_lo, col_hi, keyed, key}});
   return 1;
 }
 
