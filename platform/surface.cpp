@@ -56,9 +56,9 @@ std::unique_ptr<Surface> Surface::Create(int width, int height, PixelLayout layo
   // small pages would each cost an address translation from memory.
   const size_t alignment = bytes >= kLargePage ? kLargePage : size_t{64};
   // The block is taken one alignment larger and the pixels start at its first boundary. A block
-  // from the options' store is cleared (at once, or when first reached); a new one comes zeroed from calloc, which knows when
-  // memory fresh from the system is zero already and then leaves it untouched, so a page costs
-  // its fault only when drawing first reaches it.
+  // from the options' store is cleared (whole, when its pixels are first reached); a new one comes
+  // zeroed from calloc, which knows when memory fresh from the system is zero already and then
+  // leaves it untouched, so a page costs its fault only when drawing first reaches it.
   const size_t block = bytes + alignment;
   auto* base = options.cache != nullptr
                    ? static_cast<unsigned char*>(options.cache->Take(block, options.maker))

@@ -59,8 +59,8 @@ struct DisplayRig {
 
   // The store of pixel blocks an input on the rig may use (RigBlocksForInput); made before the
   // engine, so that it outlives every surface. Only blocks of up to 8 MB: a reused block is
-  // cleared whole, while a larger surface that is fresh from the system (most of them solids
-  // that are never drawn) costs only the pages drawing reaches.
+  // cleared whole once any of its pixels is reached, while a larger surface that is fresh from
+  // the system (most of them solids that are never drawn) costs only the pages drawing reaches.
   platform::SurfaceBlockCache blocks{size_t{8} << 20};
   platform::headless::HeadlessPlatform host;
   platform::ffmpeg::FfmpegWaveCodecs codecs;

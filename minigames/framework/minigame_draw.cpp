@@ -117,9 +117,9 @@ void ScaledRowCopy(const ScaledRow &r, uint16_t *out, const uint16_t *in) {
 
 // The rows of a stretch copy: destination rows [top, bottom) of a rectangle at `d_top`, `dh`
 // high, from a source rectangle at `s_top`, `sh` high (mirrored when asked); only source rows
-// [row_lo, row_hi) can be read, `src` holding row src_y0's column src_x0. A plain copy (one to
-// one, not mirrored) copies each row from source column `plain_sx`, the others go pixel by pixel
-// (ScaledRowCopy). Its own function, as KeyedRowCopy: a large copy's rows are many.
+// [row_lo, row_hi) can be read, `src` holding row row_lo's column row.col_lo. A plain copy (one
+// to one, not mirrored) copies each row from source column `plain_sx`, the others go pixel by
+// pixel (ScaledRowCopy). Its own function, as KeyedRowCopy: a large copy's rows are many.
 struct StretchRows {
   uint8_t *dst;
   int32_t dst_pitch;  // bytes
@@ -128,7 +128,7 @@ struct StretchRows {
   bool mirror_y;
   int64_t row_lo, row_hi;
   const uint16_t *src;
-  int64_t src_x0, src_y0, src_pitch;  // the pitch in pixels
+  int64_t src_pitch;  // in pixels
   bool plain;
   int64_t plain_sx;
   ScaledRow row;
@@ -136,19 +136,20 @@ struct StretchRows {
 
 void CopyStretchRows(const StretchRows &r) {
   const ScaledRow &row = r.row;
+  // A plain copy reads every row from the same column.
+  if (r.plain && (r.plain_sx < row.col_lo || r.plain_sx >= row.col_hi)) return;
   for (int32_t y = r.top; y < r.bottom; ++y) {
     const int64_t j = y - r.d_top;
     int64_t sy = j * r.sh / r.dh;
     sy = r.mirror_y ? r.s_top + r.sh - 1 - sy : r.s_top + sy;
     if (sy < r.row_lo || sy >= r.row_hi) continue;
     // Source column col_lo of row sy.
-    const uint16_t *in_row = r.src + (sy - r.src_y0) * r.src_pitch + (row.col_lo - r.src_x0);
+    const uint16_t *in_row = r.src + (sy - r.row_lo) * r.src_pitch;
     uint16_t *out = reinterpret_cast<uint16_t *>(r.dst + static_cast<ptrdiff_t>(y) * r.dst_pitch);
     if (!r.plain) {
       ScaledRowCopy(row, out, in_row);
       continue;
     }
-    if (r.plain_sx < row.col_lo || r.plain_sx >= row.col_hi) continue;
     const uint16_t *in = in_row + (r.plain_sx - row.col_lo);
     const int32_t n = row.x1 - row.x0;
     if (!row.keyed) {
@@ -205,10 +206,9 @@ int StretchBlit(int32_t dst, const Rect &d, int32_t src, const Rect &s, bool key
     src_bits = sl->Row(0);
     src_pitch = sl->lock().pitch / 2;
   }
-  // The source pixels that can be read: the whole surface, or the copy held of a copy onto itself.
-  const int64_t col_lo = ss == ds ? src_x0 : 0;
+  // The source pixels that can be read: the whole surface (src_x0 and src_y0 are 0), or the copy
+  // held of a copy onto itself.
   const int64_t col_hi = ss == ds ? src_x0 + src_pitch : sw_px;
-  const int64_t row_lo = ss == ds ? src_y0 : 0;
   const int64_t row_hi =
       ss == ds ? src_y0 + static_cast<int64_t>(own.size()) / src_pitch : int64_t{sh_px};
   CopyStretchRows({.dst = dl.lock().bits,
@@ -220,16 +220,14 @@ int StretchBlit(int32_t dst, const Rect &d, int32_t src, const Rect &s, bool key
                    .s_top = s.top,
                    .sh = sh,
                    .mirror_y = (mirror & mg::kMirrorY) != 0,
-                   .row_lo = row_lo,
+                   .row_lo = src_y0,
                    .row_hi = row_hi,
                    .src = src_bits,
-                   .src_x0 = src_x0,
-                   .src_y0 = src_y0,
                    .src_pitch = src_pitch,
                    .plain = plain,
                    .plain_sx = s.left + (c.left - d.left),
                    .row = ScaledRow{c.left, c.right, d.left, dw, s.left, sw,
-                                    (mirror & mg::kMirrorX) != 0, col_lo, col_hi, keyed, key}});
+                                    (mirror & mg::kMirrorX) != 0, src_x0, col_hi, keyed, key}});
   return 1;
 }
 
