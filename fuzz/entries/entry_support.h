@@ -48,6 +48,10 @@ uint8_t ByteAt(const Bytes& b, size_t at);
 // A working directory and an install directory of one process, made on first use and removed
 // at exit. Each call rewrites the files it needs, so no call depends on an earlier one.
 testsupport::GameTree& Tree();
+// Where the stage entry writes a stage file (a testsupport::StageWriter::File) in Tree(): its
+// name as the game asks for it, under install/ in exactly that case (the shared tree may hold
+// other folders of the name in another case).
+const std::string& StageFileRel(int file);
 // One engine per pixel layout with the display set up, its files in Tree(), kept for the whole
 // process: setting up the display costs far more than one load. Each call makes it current for
 // its own duration (ContextScope on `context`).

@@ -3,6 +3,7 @@
 // initialisation over them (the unit steps) and one frame of its main task.
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -103,15 +104,11 @@ void LayStageFiles(const std::vector<Bytes>& parts) {
   testsupport::GameTree& tree = detail::Tree();
   const bool standing = laid->any && tree.changes() == laid->tree_changes;
   laid->parts.resize(kParts);
-  testsupport::StageWriter names(0);
   for (int f = 0; f < kParts; ++f) {
     const Bytes& part = parts[static_cast<size_t>(f)];
     Bytes& before = laid->parts[static_cast<size_t>(f)];
     if (standing && before == part) continue;
-    // Exact case: the shared tree may hold other folders of this name in another case.
-    std::string rel = "install/" + names.GameName(static_cast<testsupport::StageWriter::File>(f));
-    std::replace(rel.begin(), rel.end(), '\\', '/');
-    tree.Write(rel, part);
+    tree.Write(detail::StageFileRel(f), part);
     before = part;
   }
   laid->any = true;
@@ -135,6 +132,20 @@ class WorkingDirectoryAtInstall {
 };
 
 }  // namespace
+
+const std::string& detail::StageFileRel(int file) {
+  static const std::array<std::string, kParts> rels = [] {
+    std::array<std::string, kParts> out;
+    const testsupport::StageWriter names(0);
+    for (int f = 0; f < kParts; ++f) {
+      std::string& rel = out[static_cast<size_t>(f)];
+      rel = "install/" + names.GameName(static_cast<testsupport::StageWriter::File>(f));
+      std::replace(rel.begin(), rel.end(), '\\', '/');
+    }
+    return out;
+  }();
+  return rels.at(static_cast<size_t>(file));
+}
 
 // Input: the stage table, face table, conversion table, map data, EnThk, EnCnd and EnTab. Rules:
 // the stage table is the file's first 1300 bytes (zero after) with NumUnit at most 64 and the map

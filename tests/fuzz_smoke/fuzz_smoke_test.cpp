@@ -233,11 +233,9 @@ TEST(FuzzStageFiles, AFileAnotherWriterChangedIsWrittenAgain) {
   fuzz::SetFailureHandler(RecordFailure);
   const Bytes seed = fuzz::StageSeeds().at(0);
   fuzz::StageEntry(seed.data(), seed.size());
-  using testsupport::StageWriter;
-  std::string rel = "install/" + StageWriter(0).GameName(StageWriter::kStage);
-  std::replace(rel.begin(), rel.end(), '\\', '/');
   // Another stage table: a map size and a unit count of its own.
-  fuzz::detail::Tree().Write(rel, Bytes(1300, 0x21));
+  fuzz::detail::Tree().Write(fuzz::detail::StageFileRel(testsupport::StageWriter::kStage),
+                             Bytes(1300, 0x21));
   fuzz::StageEntry(seed.data(), seed.size());
   fuzz::SetFailureHandler(nullptr);
   g_failures = nullptr;
