@@ -3,10 +3,14 @@
 // cursor, memory figures and the single-instance test. Event kinds stand for the few window
 // messages the game's window procedure handles.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/box_text.h"
 
 namespace platform {
 
@@ -45,6 +49,13 @@ struct BoxTextLine {
 };
 // Draws one line of UTF-8 text with the program's glyphs; false when a character of it has none.
 using BoxGlyphs = std::function<bool(const std::string& line, BoxTextLine& out)>;
+
+// The width of the box drawn with the program's glyphs around these lines, margins included.
+inline int GlyphBoxWidth(const std::vector<BoxTextLine>& lines) {
+  int text_width = kGlyphBoxMinTextWidth;
+  for (const BoxTextLine& line : lines) text_width = std::max(text_width, line.width);
+  return text_width + 2 * kGlyphBoxMargin;
+}
 
 class Window {
  public:
@@ -95,19 +106,27 @@ class Window {
   virtual uint64_t MemoryStatus(int index) = 0;
 
  protected:
-  // The lines of `text` (split at line feeds; a last empty line is dropped) drawn with the
-  // program's glyphs; false when none are set or a line has a character without a glyph.
-  bool BoxLinesWithGlyphs(const std::string& text, std::vector<BoxTextLine>& lines) const {
+  // The lines of `text` drawn with the program's glyphs, broken (BreakLines) so that the box
+  // around them fits the screen; with `texts`, their text too. False when no glyphs are set or a
+  // character has none.
+  bool BoxLinesWithGlyphs(const std::string& text, std::vector<BoxTextLine>& lines,
+                          std::vector<std::string>* texts = nullptr) const {
     lines.clear();
     if (!box_glyphs_) return false;
-    for (size_t start = 0; start < text.size();) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      BoxTextLine line;
-      if (!box_glyphs_(text.substr(start, end - start), line)) return false;
-      lines.push_back(std::move(line));
-      start = end + 1;
+    const std::optional<std::vector<std::string>> broken =
+        BreakLines(text, kBoxScreenWidth - 2 * kGlyphBoxMargin,
+                   [this](const std::string& line) -> std::optional<int> {
+                     BoxTextLine drawn;
+                     if (!box_glyphs_(line, drawn)) return std::nullopt;
+                     return drawn.width;
+                   });
+    if (!broken) return false;
+    for (const std::string& line : *broken) {
+      BoxTextLine drawn;
+      if (!box_glyphs_(line, drawn)) return false;
+      lines.push_back(std::move(drawn));
     }
+    if (texts != nullptr) *texts = *broken;
     return true;
   }
 

@@ -50,8 +50,22 @@ void HeadlessWindow::PostEvent(const Event& event) {
 }
 
 void HeadlessWindow::MessageBox(bool owned, const std::string& text, const std::string& caption) {
-  std::vector<BoxTextLine> lines;
-  boxes.push_back({owned, caption, text, created_, BoxLinesWithGlyphs(text, lines)});
+  RecordedBox box;
+  box.owned = owned;
+  box.caption = caption;
+  box.text = text;
+  box.window_open = created_;
+  // Laid out as the real backend does: with the glyphs when they draw every line, else as the
+  // system's box.
+  std::vector<BoxTextLine> drawn;
+  box.glyphs = BoxLinesWithGlyphs(text, drawn, &box.lines);
+  if (box.glyphs) {
+    box.width = GlyphBoxWidth(drawn);
+  } else {
+    box.lines = SystemBoxLines(text);
+    box.width = SystemBoxWidth(box.lines);
+  }
+  boxes.push_back(std::move(box));
 }
 
 uint64_t HeadlessWindow::MemoryStatus(int index) {

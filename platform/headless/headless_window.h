@@ -19,6 +19,10 @@ struct RecordedBox {
   std::string text;
   bool window_open = false;  // the program window existed when the box was shown
   bool glyphs = false;       // every line was drawn with the program's glyphs
+  // The lines as the box shows them (its text broken to fit the screen), and the box's width in
+  // pixels, margins included (for the system's box, as estimated: SystemBoxLineWidth).
+  std::vector<std::string> lines;
+  int width = 0;
 };
 
 class HeadlessWindow final : public Window {

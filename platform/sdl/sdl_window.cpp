@@ -418,7 +418,9 @@ void SdlWindow::MessageBox(bool owned, const std::string& text, const std::strin
   std::vector<BoxTextLine> lines;
   if (!(video_ready_ && BoxLinesWithGlyphs(text, lines) && ShowGlyphBox(parent, caption, lines))) {
     const ForeignBoxWatch watch(caption, [this] { return TerminationPending(); });
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent) !=
+    // SDL's box breaks lines only at line feeds: they are put where the screen needs them.
+    const std::string shown = SystemBoxText(text);
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), shown.c_str(), parent) !=
         0) {
       std::fprintf(stderr, "tamvik: the message box could not be shown: %s\n", SDL_GetError());
     }
@@ -429,9 +431,8 @@ void SdlWindow::MessageBox(bool owned, const std::string& text, const std::strin
 namespace {
 
 // The glyph box's look: a dark panel, light text, one OK button.
-constexpr int kBoxMargin = 20;
+constexpr int kBoxMargin = kGlyphBoxMargin;
 constexpr int kBoxLineGap = 6;
-constexpr int kBoxMinTextWidth = 200;
 constexpr int kButtonWidth = 96;
 constexpr int kButtonHeight = 32;
 constexpr uint32_t kBoxPanel = 0xFF383838;
@@ -484,13 +485,9 @@ bool SdlWindow::ShowGlyphBox(SDL_Window* parent, const std::string& caption,
   BoxLinesWithGlyphs("OK", ok);
 
   BoxPicture picture;
-  int text_width = kBoxMinTextWidth;
   int text_height = 0;
-  for (const BoxTextLine& line : lines) {
-    text_width = std::max(text_width, line.width);
-    text_height += line.height + kBoxLineGap;
-  }
-  picture.width = text_width + 2 * kBoxMargin;
+  for (const BoxTextLine& line : lines) text_height += line.height + kBoxLineGap;
+  picture.width = GlyphBoxWidth(lines);
   picture.height = kBoxMargin + text_height + kBoxMargin / 2 + kButtonHeight + kBoxMargin;
   picture.pixels.assign(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height),
                         kBoxPanel);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,8 @@
 #include "debug/debug_menu.h"
 #include "engine/app/spine/spine.h"
 #include "engine/gfx/text/text_big5.h"
+#include "engine/gfx/text/text_draw.h"
+#include "platform/box_text.h"
 #include "platform/config.h"
 #include "testsupport/faulty_files.h"
 #include "testsupport/glyph_font_fixture.h"
@@ -34,21 +37,61 @@ constexpr const char* kNotInstalled =
     "没有安装TAMVIKＰＣ版\nThe settings file {conf} needs the line \"Install Directory = <the "
     "folder with the game's files>\"\n";
 
+// `path` lengthened with folders of 70 bytes (wider than a box's line) to `bytes` bytes.
+std::string Lengthened(std::string path, size_t bytes) {
+  for (char name = 'a'; path.size() + 1 < bytes; ++name) {
+    path += "/" + std::string(std::min<size_t>(70, bytes - path.size() - 1), name);
+  }
+  if (path.size() < bytes) path += 'z';
+  return path;
+}
+
+// A line's width drawn with the glyph fonts: a one-byte character's cell, or a two-byte one's.
+int GlyphWidth(const std::string& utf8) {
+  const std::string big5 = Big5FromUtf8(utf8).value_or("");
+  int width = 0;
+  for (size_t i = 0; i < big5.size(); ++i) {
+    const bool two_bytes = static_cast<uint8_t>(big5[i]) >= 0x80;
+    width += two_bytes ? CDdrawText::kAdvance24 : CDdrawText::kAdvance12;
+    i += two_bytes ? 1 : 0;
+  }
+  return width;
+}
+
+// The text without spaces and line feeds: what a person reads however it is broken.
+std::string Letters(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ' && c != '\n') out += c;
+  }
+  return out;
+}
+
+// The longest install directory the program takes.
+constexpr size_t kLongestInstall = 220;
+
 struct Start {
   Start() {
     tree.MakeDir("conf");
+    // A working directory as long as the longest install directory, so that the glyph font boxes,
+    // which name it, are among the longest boxes the program shows.
+    cwd_rel = Lengthened(tree.Path("cwd"), kLongestInstall).substr(tree.root().size() + 1);
+    cwd = tree.MakeDir(cwd_rel);
     // A font for the program's own messages, so that their boxes can be drawn with it.
     std::vector<std::string> messages;
     for (const std::string& text : testsupport::ProgramMessageTexts()) {
       if (auto big5 = Big5FromUtf8(text)) messages.push_back(*big5);
     }
-    testsupport::WriteGlyphFont(tree, testsupport::MakeGlyphFontFor(messages), "cwd");
-    engine.host.files.SetWorkingDirectory(tree.cwd());
+    testsupport::WriteGlyphFont(tree, testsupport::MakeGlyphFontFor(messages), cwd_rel);
+    engine.host.files.SetWorkingDirectory(cwd);
   }
 
   std::string conf() const { return tree.Path("conf/tamvik.conf"); }
   void Settings(const std::string& text) { tree.Write("conf/tamvik.conf", text); }
-  void Install(const std::string& dir) { Settings("Install Directory = " + dir + "\n"); }
+  void Install(const std::string& dir) {
+    installed = dir;
+    Settings("Install Directory = " + dir + "\n");
+  }
 
   // Reads the settings file as the program does, then starts and runs the program (at most 30
   // loop iterations, a frame's time apart); with `quit`, Alt+F4 once it runs. The exit status,
@@ -71,6 +114,11 @@ struct Start {
   // Files that fail as a case asks, in place of the real ones (made by the case; destroyed last).
   std::unique_ptr<testsupport::FaultyFiles> faulty;
   testsupport::GameTree tree;
+  // The working directory, where the glyph fonts are: relative to the tree's root, and its path.
+  std::string cwd_rel;
+  std::string cwd;
+  // The install directory the settings name (Install).
+  std::string installed;
   // The game's debug menu, whose reset and frame hook the spine calls.
   CDebugMenu debug_menu;
   // The game and the scene beside the engine: the game's hooks boot it.
@@ -85,8 +133,8 @@ TEST(StartupCauses, EachProblemNamesItsCauseAndEndsWithItsStatus) {
     const char* name;
     std::function<void(Start&)> make;
     int status;
-    // The box's text, and what Report was given; "{conf}", "{install}" and "{cwd}" stand for
-    // those paths.
+    // The box's text, and what Report was given; "{conf}", "{install}", "{cwd}" and "{value}"
+    // (the install directory the settings name) stand for those paths.
     std::string box;
     std::string report;
     // The box is drawn with the program's glyph fonts (its text is traditional Chinese, which
@@ -126,6 +174,11 @@ TEST(StartupCauses, EachProblemNamesItsCauseAndEndsWithItsStatus) {
        std::string(kNotInstalled) +
            "(the install directory {install}install/file is not a directory)",
        ""},
+      {"install directory as long as it may be, missing",
+       [](Start& s) { s.Install(Lengthened(s.tree.Path("gone"), kLongestInstall)); },
+       kExitNotInstalled,
+       std::string(kNotInstalled) + "(the install directory {value} does not exist)",
+       ""},
       {"install directory too long to hold the game's names",
        [](Start& s) { s.Install("/" + std::string(221, 'd')); }, kExitNotInstalled,
        std::string(kNotInstalled) +
@@ -135,7 +188,7 @@ TEST(StartupCauses, EachProblemNamesItsCauseAndEndsWithItsStatus) {
       {"a glyph font missing",
        [](Start& s) {
          s.Install(s.tree.Path("install"));
-         s.tree.Remove("cwd/CHT24.DAT");
+         s.tree.Remove(s.cwd_rel + "/CHT24.DAT");
        },
        kExitSetupFailed,
        "glyph fonts not found in the working directory {cwd}: missing CHT24.DAT (the game reads "
@@ -144,7 +197,7 @@ TEST(StartupCauses, EachProblemNamesItsCauseAndEndsWithItsStatus) {
       {"an empty code table",
        [](Start& s) {
          s.Install(s.tree.Path("install"));
-         s.tree.Write("cwd/CHT.DAT", "");
+         s.tree.Write(s.cwd_rel + "/CHT.DAT", "");
        },
        kExitSetupFailed,
        "glyph fonts unusable in the working directory {cwd}: CHT.DAT holds no codes (the game "
@@ -153,7 +206,7 @@ TEST(StartupCauses, EachProblemNamesItsCauseAndEndsWithItsStatus) {
       {"double-byte glyphs shorter than one glyph",
        [](Start& s) {
          s.Install(s.tree.Path("install"));
-         s.tree.Write("cwd/CHT24.DAT", std::string(287, '\x11'));
+         s.tree.Write(s.cwd_rel + "/CHT24.DAT", std::string(287, '\x11'));
        },
        kExitSetupFailed,
        "glyph fonts unusable in the working directory {cwd}: CHT24.DAT holds no glyphs (the game "
@@ -162,7 +215,7 @@ TEST(StartupCauses, EachProblemNamesItsCauseAndEndsWithItsStatus) {
       {"a zeroed code table",
        [](Start& s) {
          s.Install(s.tree.Path("install"));
-         s.tree.Write("cwd/CHT.DAT", std::string(8, '\0'));
+         s.tree.Write(s.cwd_rel + "/CHT.DAT", std::string(8, '\0'));
        },
        kExitSetupFailed,
        "glyph fonts unusable in the working directory {cwd}: CHT.DAT is not in ascending order "
@@ -171,8 +224,8 @@ TEST(StartupCauses, EachProblemNamesItsCauseAndEndsWithItsStatus) {
       {"a directory in place of the single-byte glyphs",
        [](Start& s) {
          s.Install(s.tree.Path("install"));
-         s.tree.Remove("cwd/ENG12.DAT");
-         s.tree.MakeDir("cwd/ENG12.DAT");
+         s.tree.Remove(s.cwd_rel + "/ENG12.DAT");
+         s.tree.MakeDir(s.cwd_rel + "/ENG12.DAT");
        },
        kExitSetupFailed,
        "glyph fonts unusable in the working directory {cwd}: ENG12.DAT is a directory (the game "
@@ -205,7 +258,8 @@ TEST(StartupCauses, EachProblemNamesItsCauseAndEndsWithItsStatus) {
     auto expand = [&](std::string text) {
       for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{conf}", s.conf()},
                                         {"{install}", s.tree.root() + "/"},
-                                        {"{cwd}", s.tree.cwd()}}) {
+                                        {"{cwd}", s.cwd},
+                                        {"{value}", s.installed}}) {
         for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), value);
       }
       return text;
@@ -222,6 +276,18 @@ TEST(StartupCauses, EachProblemNamesItsCauseAndEndsWithItsStatus) {
       EXPECT_FALSE(window.boxes[0].window_open);
       EXPECT_FALSE(window.boxes[0].owned);
       EXPECT_EQ(window.boxes[0].glyphs, c.glyphs);
+      // The box fits the game's screen, margins included, and its lines hold the whole text.
+      const platform::headless::RecordedBox& box = window.boxes[0];
+      EXPECT_LE(box.width, platform::kBoxScreenWidth);
+      std::string shown;
+      for (const std::string& line : box.lines) {
+        EXPECT_LE(box.glyphs ? GlyphWidth(line) + 2 * platform::kGlyphBoxMargin
+                             : platform::SystemBoxLineWidth(line) + 2 * platform::kSystemBoxMargin,
+                  platform::kBoxScreenWidth)
+            << line;
+        shown += line;
+      }
+      EXPECT_EQ(Letters(shown), Letters(box.text));
     }
     if (c.report.empty()) {
       EXPECT_TRUE(window.reports.empty()) << window.reports[0];
