@@ -145,6 +145,8 @@ int SlgTaskCreateN(GameTaskRec* owner, SlgBody body, int count, const char* base
 
 int SlgTaskIsAlive(const SlgEffectTask* task) { return Carrier(task) != nullptr ? 1 : 0; }
 
+GameTaskRec* SlgTaskCarrier(const SlgEffectTask* task) { return Carrier(task); }
+
 void SlgTaskEnd(SlgEffectTask* task) {
   GameTaskRec* carrier = Carrier(task);
   if (carrier == nullptr) return;

@@ -44,7 +44,9 @@ constexpr uint8_t kSlgPhaseStop = 100;
 
 struct SlgEffectTask {
   SlgBody body;
-  GameTaskRec* owner;  // the engine task it runs under (the mode manager's)
+  // The engine task it was made under (the mode manager's, or a parent effect's carrier):
+  // recorded, never followed.
+  GameTaskRec* owner;
   uint32_t reserved1;
   char* name;  // the record's own copy of the task name (SlgAlloc)
   // A word the task's own effect reads and its children signal through (cleared at creation).
@@ -86,6 +88,9 @@ int SlgTaskCreateN(GameTaskRec* owner, SlgBody body, int count, const char* base
 // looked up by its address among the live tasks, never read, so a child that has ended itself
 // (and freed its record) answers 0.
 int SlgTaskIsAlive(const SlgEffectTask* task);
+// The live engine task that carries the record (the owner a child of this effect is made under),
+// or null for null or a record no live task carries.
+GameTaskRec* SlgTaskCarrier(const SlgEffectTask* task);
 // Frees every non-null owned slot (clearing it) and the name copy, then ends the engine task that
 // carries this record (which frees the record). Nothing for null or a record no live task
 // carries. A body that ends itself returns at once.

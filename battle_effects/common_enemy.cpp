@@ -248,11 +248,12 @@ void EndChainTask(SlgEffectTask* t) {
   }
 }
 
-// A chain task made and playing `anim` at `pos` and `depth`; null when it could not be made (a
-// task made whose blocks were refused is ended).
-SlgEffectTask* StartChainTask(SlgBody body, const char* name, uint32_t anim, const SlgPair& pos,
-                              int16_t depth, bool once) {
-  SlgEffectTask* t = SlgTaskCreate(SlgTaskOwner(), body, name);
+// A chain task made under `owner` and playing `anim` at `pos` and `depth`; null when it could not
+// be made (a task made whose blocks were refused is ended). The owner is recorded only: battle
+// tasks never follow it, so a child outlives a parent that ends first.
+SlgEffectTask* StartChainTask(GameTaskRec* owner, SlgBody body, const char* name, uint32_t anim,
+                              const SlgPair& pos, int16_t depth, bool once) {
+  SlgEffectTask* t = SlgTaskCreate(owner, body, name);
   if (SlgTaskIsAlive(t) == 0) return nullptr;
   KoumaFWork& w = KoumaFW();
   ++w.chain_live;
@@ -325,7 +326,8 @@ void GroundExplosion(SlgEffectTask* t) {
 
 // "KoumaF::Tama<i>": a shot thrown from the explosion, its path replayed from its start every
 // frame; the first to fall kKoumaSkyRaise px below the ground line makes all four land, each
-// starting its ground explosion where it stands (the explosion is given the shot's place now:
+// starting its ground explosion under its own task where it stands (the explosion is given the
+// shot's place now:
 // the shot is gone on the next frame), at depth 0, on the ground behind the units. Phase 1:
 // landed, it ends.
 void Shot(SlgEffectTask* t) {
@@ -345,12 +347,14 @@ void Shot(SlgEffectTask* t) {
   w.ground_flag = 1;
   char name[96];
   std::snprintf(name, sizeof name, "%sChijouBakuhatsu", t->name);
-  StartChainTask(&GroundExplosion, name, KoumaAnim(8, 9), at, kKoumaGroundDepth, true);
+  StartChainTask(SlgTaskCarrier(t), &GroundExplosion, name, KoumaAnim(8, 9), at,
+                 kKoumaGroundDepth, true);
   t->phase = 1;
 }
 
-// The four shots from the explosion's place; shot 0 sets the ground line.
-void ThrowShots(const SlgPair& at, int16_t depth) {
+// The four shots from the explosion's place, made under the explosion's task; shot 0 sets the
+// ground line.
+void ThrowShots(SlgEffectTask* sky, const SlgPair& at, int16_t depth) {
   KoumaFWork& w = KoumaFW();
   for (int i = 0; i < kKoumaShots; ++i) {
     if (i == 0) {
@@ -360,21 +364,21 @@ void ThrowShots(const SlgPair& at, int16_t depth) {
     char name[32];
     std::snprintf(name, sizeof name, "KoumaF::Tama%d", i);
     const KoumaShot& shot = kKoumaShotTable[static_cast<size_t>(i)];
-    SlgEffectTask* t = StartChainTask(&Shot, name, KoumaAnim(7, 6), at,
+    SlgEffectTask* t = StartChainTask(SlgTaskCarrier(sky), &Shot, name, KoumaAnim(7, 6), at,
                                       static_cast<int16_t>(depth + shot.depth), false);
     if (t != nullptr) t->index = static_cast<uint8_t>(i);
   }
 }
 
 // "KoumaF::JoukuBakuhatu": the sky explosion (animation 4, type 2: 3, once); at its frame 5 the
-// four shots; 30 frames after its animation it ends.
+// four shots under its own task; 30 frames after its animation it ends (the shots fly on).
 void SkyExplosion(SlgEffectTask* t) {
   if (t->phase == kSlgPhaseStop) return EndChainTask(t);
   FxWork& f = *Fx(t);
   const bool over = SlgAnmObjIsEnd(FxObj(t)) != 0;
   if (f.fired == 0 && (over || AnmFrameOf(FxObj(t)) >= 5)) {
     f.fired = 1;
-    ThrowShots(f.pos, f.depth);
+    ThrowShots(t, f.pos, f.depth);
   }
   if (!over) return;
   if (f.ended == 0) {
@@ -404,7 +408,7 @@ void StartSkyExplosion(KoumaFWork& w) {
                      : TargetScreen(*w.unit);
   at.y -= kKoumaSkyRaise * kPx;
   w.hit_count = 0;
-  StartChainTask(&SkyExplosion, "KoumaF::JoukuBakuhatu", KoumaAnim(4, 3), at,
+  StartChainTask(SlgTaskOwner(), &SkyExplosion, "KoumaF::JoukuBakuhatu", KoumaAnim(4, 3), at,
                  TargetDepth(anchor, -10), true);
 }
 

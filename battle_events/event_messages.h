@@ -49,9 +49,9 @@ int EventMessageList(std::span<const EventMessageRef> list);
 int EventMessageIfPresent(int32_t character, std::span<const EventMessageRef, 2> refs);
 
 // On its first call chooses refs[2] when the player's character `character` is not on the map
-// (NP), else refs[0] when her unit's state byte of the type copy (SlgUnitStats::byte34, the byte
-// the scripts set back to 2 when they restore a unit) is 0, else refs[1]; shows the chosen one
-// until it closes, as EventMessageIfPresent does.
+// (NP), else refs[0] when her unit's state byte of the type copy (SlgUnitStats::byte34, 2 in every
+// row; map 8's weakening lowers it to 1) is 0, else refs[1]; shows the chosen one until it
+// closes, as EventMessageIfPresent does.
 int EventMessageByState(int32_t character, std::span<const EventMessageRef, 3> refs);
 
 // A timed choice of the battle: the answer in EventChoiceResult() once it answers 1.

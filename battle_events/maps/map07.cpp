@@ -71,7 +71,8 @@ int Map07AdvancePath() {
     Slg::ScrollToPosSpeed(pos, p.speed);
     w.path_moving = 1;
   }
-  if (Slg::ScrollStep() != 0) {
+  // A held camera never arrives: its point counts as reached where the view stands.
+  if (Slg::ScrollArrived("Map07AdvancePath") != 0) {
     w.path_moving = 0;
     ++w.path_at;
   }

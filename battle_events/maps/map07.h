@@ -53,4 +53,6 @@ int32_t Map07LeaderFlag(int32_t trust2, int32_t trust6);
 uint8_t Map07ShiftStat(uint8_t value, int32_t delta);
 
 // One frame of the camera path (nothing once it has ended); 1 once it has passed its last point.
+// Each point waits for the camera's arrival as every wait on the camera does
+// (Slg::ScrollArrived): under a held camera a point counts as reached at once.
 int Map07AdvancePath();

@@ -85,9 +85,8 @@ void LoadOpeningAnms() {
   EventLoadCharaExtraAnm(0, 3);
 }
 
-// Heroines 2-6 start the battle weakened: life := maximum x factor / 65536 (16.16), no kiai.
-// The two further unit bytes the written script sets to 0 and 1 here are not named by it, so
-// every other byte stays as the unit had it (docs/battle.md, map 8).
+// Heroines 2-6 start the battle weakened: life := maximum x factor / 65536 (16.16), no kiai, no
+// heal uses, and the type copy's byte 34 (2 in every row) lowered to 1 (docs/battle.md, map 8).
 void WeakenHeroines() {
   const int32_t factor = SlgGetMacroP(kWeakeningVar) != 0 ? kMap08WeakFactor : kMap08HalfFactor;
   for (int32_t c = 2; c <= 6; ++c) {
@@ -95,6 +94,8 @@ void WeakenHeroines() {
     if (unit == nullptr) continue;
     unit->stats.life = static_cast<int16_t>((unit->stats.max_life * factor) >> 16);
     unit->stats.kiai = 0;
+    unit->stats.counter = 0;
+    unit->stats.byte34 = 1;
   }
 }
 
@@ -494,8 +495,7 @@ void Restore() {
     DebugPrint("map 8: heroine 1 is not on the map to be restored\n");
     return;
   }
-  heroine1->stats.life = heroine1->stats.max_life;
-  heroine1->stats.kiai = static_cast<uint16_t>(heroine1->stats.max_kiai);
+  RestorePartyMember(*heroine1);
 }
 
 constexpr auto k10023 = TalkList({{29, 10023}, {31, 10024}});

@@ -680,14 +680,11 @@ void ArrivalDone() {
   EventSetKindFlag(kSecondBossKind, kShowFlag);
 }
 // Under the white flash the second boss's guard (kinds 48-50) arrives; the hero and the partner
-// are restored.
+// are restored: life, kiai and heal uses.
 void Reinforced() {
   for (int32_t kind = 48; kind <= 50; ++kind) EventRedeployKind(kind);
   for (SlgUnit* unit : {Hero(), Live(FindUnitByGroupKind(0, Partner()))}) {
-    if (unit == nullptr) continue;
-    unit->stats.life = unit->stats.max_life;
-    unit->stats.kiai = static_cast<uint16_t>(unit->stats.max_kiai);
-    unit->stats.byte34 = 2;
+    if (unit != nullptr) RestorePartyMember(*unit);
   }
 }
 void WhiteOut32() { SlgWhiteOut(32); }

@@ -485,6 +485,41 @@ TEST(KoumaFChain, TypesZeroOneAndThree) {
   }
 }
 
+// The shots are made under the sky explosion's task and each ground explosion under its shot's;
+// the rest of the chain under the mode manager's. An owner is only recorded, never followed: a
+// ground explosion plays to its animation's end although its shot ends on the next frame.
+TEST(KoumaFChain, ShotsAndGroundExplosionsAreMadeUnderTheirParents) {
+  const AttackCase row = Row(19, 0, 1, AttackLayout::kFront);
+  AttackRig r(row);
+  r.Start();
+  const std::vector<std::string> failures = PlayToEnd(r, row, [] {});
+  EXPECT_TRUE(failures.empty()) << testing::PrintToString(failures);
+  std::map<std::string, std::string> owner;
+  std::map<std::string, int> ended;
+  for (const testsupport::AttackTraceLine& line : r.trace().lines()) {
+    if (line.text.rfind("task+ ", 0) == 0) {
+      const size_t end = line.text.find(' ', 6);
+      owner[line.text.substr(6, end - 6)] = line.text.substr(end + 1);
+    } else if (line.text.rfind("task- ", 0) == 0) {
+      ended[line.text.substr(6)] = line.frame;
+    }
+  }
+  const std::string manager = r.rig().manager()->name;
+  EXPECT_EQ(owner["KoumaF::JoukuBakuhatu"], manager);
+  for (int i = 0; i < kKoumaShots; ++i) {
+    const std::string shot = "KoumaF::Tama" + std::to_string(i);
+    const std::string ground = shot + "ChijouBakuhatsu";
+    SCOPED_TRACE(shot);
+    EXPECT_EQ(owner[shot], "KoumaF::JoukuBakuhatu");
+    EXPECT_EQ(owner[ground], shot);
+    EXPECT_EQ(owner[ground + "Hit"], manager);
+    ASSERT_EQ(ended.count(shot), 1u);
+    ASSERT_EQ(ended.count(ground), 1u);
+    // The ground explosion's animation (10 frames here) outlives the shot by far.
+    EXPECT_GE(ended[ground] - ended[shot], 8);
+  }
+}
+
 TEST(KoumaFChain, NoTargetPutsTheExplosionAboveTheAttacker) {
   const AttackCase row = Row(19, 0, 1, AttackLayout::kNone);
   AttackRig r(row);

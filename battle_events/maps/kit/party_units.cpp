@@ -36,6 +36,12 @@ SlgUnit* LiveUnitByIndex(int32_t kind, int32_t number) {
   return unit != nullptr && SlgUnitLive(*unit) ? unit : nullptr;
 }
 
+void RestorePartyMember(SlgUnit& unit) {
+  unit.stats.life = unit.stats.max_life;
+  unit.stats.kiai = static_cast<uint16_t>(unit.stats.max_kiai);
+  unit.stats.counter = kPartyHealUses;
+}
+
 void RemoveUnitsOfKinds(int32_t first, int32_t last) {
   BattleContext& b = Battle();
   for (uint32_t i = 0; SlgSlotInUse(i); ++i) {

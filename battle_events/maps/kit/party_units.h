@@ -1,7 +1,7 @@
 #pragma once
 // The units as the scenes look them up and handle them: the live unit of a character, of a kind
-// or of a kind's placement number, the soldiers taken off the map, and a fallen heroine made
-// again from her placement entry.
+// or of a kind's placement number, the soldiers taken off the map, a fallen heroine made again
+// from her placement entry, and a party member restored to full strength.
 
 #include <cstdint>
 
@@ -23,3 +23,10 @@ void RemoveUnitsOfKinds(int32_t first, int32_t last);
 // totals the battle's initialisation gives a player's unit (Slg::RecalcUnitStats). One without an
 // entry, or whose creation is refused (64 units), is traced under `scene` and stays away: false.
 bool BringBackPartyMember(int32_t character, const char* scene);
+
+// The heal uses every player kind starts a battle with (the type copy's `counter`: the command
+// window greys the heal entry at 0 and shows the count beside it).
+constexpr int8_t kPartyHealUses = 2;
+// A party member restored by a scene: life and kiai at their maxima and the heal uses back at
+// kPartyHealUses.
+void RestorePartyMember(SlgUnit& unit);

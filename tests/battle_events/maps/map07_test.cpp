@@ -313,6 +313,22 @@ TEST(Map07Opening, TheLongMovesAndThePathRunBeforeTheMechanism) {
   EXPECT_EQ(Count(*h, "bgm 13"), 1u);
 }
 
+// A held camera neither moves nor arrives: the camera path takes each of its points as reached
+// where the view stands, as every other wait on the camera does, so the opening still comes to
+// its mechanism.
+TEST(Map07Opening, AHeldCameraDoesNotHoldThePath) {
+  auto h = MakeBattle({.skip_opening = false});
+  h->Start();
+  Battle().camera.lock = 1;
+  const int16_t x = Battle().state.scroll_x;
+  const int16_t y = Battle().state.scroll_y;
+  ASSERT_TRUE(h->RunUntil("the first opening under a held camera",
+                          [] { return CommanderScenes().mechanism != 0; }, 6000));
+  EXPECT_EQ(Map07State().path_at, 3);
+  EXPECT_EQ(Battle().state.scroll_x, x);
+  EXPECT_EQ(Battle().state.scroll_y, y);
+}
+
 TEST(Map07Opening, ItEndsWithoutAWalker) {
   auto h = MakeBattle({.missing_party = {6}, .skip_opening = false});
   h->Start();

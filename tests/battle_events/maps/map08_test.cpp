@@ -155,15 +155,21 @@ TEST(Map08Openings, TheWeakeningFollowsP81AndTheLowTrustIsRemembered) {
     h.SetTrust(1, c.trust);
     h.Start();
     FullLife();
+    const SlgUnitStats heroine1 = LiveChara(1)->stats;
     ASSERT_TRUE(h.RunUntil("8101", [&] { return Has(h, "end 8101"); }, 600));
     for (int ch = 2; ch <= 6; ++ch) {
       const SlgUnit* u = LiveChara(ch);
       ASSERT_NE(u, nullptr);
       EXPECT_EQ(u->stats.life, c.life) << "heroine " << ch;
       EXPECT_EQ(u->stats.kiai, 0) << "heroine " << ch;
+      // No heal uses left, and the byte beside them lowered from 2 to 1.
+      EXPECT_EQ(u->stats.counter, 0) << "heroine " << ch;
+      EXPECT_EQ(u->stats.byte34, 1) << "heroine " << ch;
     }
     EXPECT_EQ(LiveChara(1)->stats.life, kMaxLife) << "heroine 1 untouched";
     EXPECT_EQ(LiveChara(1)->stats.kiai, 20);
+    EXPECT_EQ(LiveChara(1)->stats.counter, heroine1.counter);
+    EXPECT_EQ(LiveChara(1)->stats.byte34, heroine1.byte34);
     EXPECT_EQ(CheckEventFlag(401), 1);
     EXPECT_EQ(CheckEventFlag(130), c.low_trust ? 1 : 0);
     EXPECT_EQ(Battle().camera.lock, 1u);
@@ -350,6 +356,7 @@ TEST(Map08Heroine1, SixTalksOnceEachThenSheIsRestored) {
   SlgUnit* h1 = LiveChara(1);
   h1->stats.life = 10;
   h1->stats.kiai = 0;
+  h1->stats.counter = 0;  // her heal uses spent
   for (int c : {0, 4, 5, 3, 2, 6}) NextToHeroine1(h, c);
   for (int c : {0, 4}) NextToHeroine1(h, c);  // again: nothing
   EXPECT_EQ(Starts(h), (std::vector<std::string>{"start 8108", "start 8109", "start 8110",
@@ -357,6 +364,7 @@ TEST(Map08Heroine1, SixTalksOnceEachThenSheIsRestored) {
                                                  "start 8114"}));
   EXPECT_EQ(h1->stats.life, kMaxLife);
   EXPECT_EQ(h1->stats.kiai, 40);
+  EXPECT_EQ(h1->stats.counter, 2) << "her two heal uses back";
   EXPECT_GE(h.FrameOf("message 29:10023"), 0);
   EXPECT_GE(h.FrameOf("se 306"), 0);
   // Both aura effects played on her and took themselves off.

@@ -473,6 +473,10 @@ TEST(Map19SecondScene, TheArrivalAndTheVictoryRunOnPhaseWordB) {
   ASSERT_NE(hero, nullptr);
   hero->stats.life = 1;
   hero->stats.kiai = 0;
+  hero->stats.counter = 0;  // heal uses spent
+  SlgUnit* partner = LivePartyUnit(2);
+  ASSERT_NE(partner, nullptr);
+  partner->stats.counter = 1;
   std::vector<int> b_values = {Map19State().phase_b};  // before the scene's first frame
   std::vector<std::pair<int, int>> at;
   ASSERT_TRUE(h.RunUntil(
@@ -494,9 +498,10 @@ TEST(Map19SecondScene, TheArrivalAndTheVictoryRunOnPhaseWordB) {
   for (int kind = 48; kind <= 50; ++kind) EXPECT_NE(LiveUnitOfKind(kind), nullptr) << kind;
   EXPECT_EQ(hero->stats.life, hero->stats.max_life);
   EXPECT_EQ(hero->stats.kiai, static_cast<uint16_t>(hero->stats.max_kiai));
-  const SlgUnit* partner = LivePartyUnit(2);
-  ASSERT_NE(partner, nullptr);
+  EXPECT_EQ(hero->stats.counter, 2) << "the hero's two heal uses back";
+  ASSERT_EQ(LivePartyUnit(2), partner);
   EXPECT_EQ(partner->stats.life, partner->stats.max_life);
+  EXPECT_EQ(partner->stats.counter, 2) << "the partner's two heal uses back";
 
   h.SetLife(2, 11, 0);
   ASSERT_TRUE(h.RunUntil("the win", [&] { return h.FrameOf("task Slg::GameWin") >= 0; }, 8000));

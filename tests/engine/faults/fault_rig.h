@@ -5,8 +5,8 @@
 // as a failed expectation instead of a hang.
 //
 // A fault either leaves the program running (later frames still reach the screen, no box) or
-// ends it the specified way (its box once, the window closed, the loop ended with the set-up
-// failure's exit status).
+// ends it as the program ends on a fatal failure (its box once, the window closed, the loop
+// ended with the set-up failure's exit status).
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ inline constexpr const char* kDisplayInitFailed = "DirectX 的初始化失敗了
 // The driver with the fault tables' own check of a fatal end.
 class Program : public testsupport::ProgramDriver {
  public:
-  // The specified end of a fatal failure: the box once (owned, "ERROR"), then the loop ends with
-  // the set-up failure's status within `iterations` and the display is closed.
+  // How the program ends on a fatal failure: the box once (owned, "ERROR"), then the loop ends
+  // with the set-up failure's status within `iterations` and the display is closed.
   void ExpectFatalBox(const std::string& text, int iterations = 10) {
     EXPECT_TRUE(RunToEnd(iterations)) << "the program did not end";
     EXPECT_EQ(exit_code, kExitSetupFailed);
