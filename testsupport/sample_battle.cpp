@@ -60,7 +60,7 @@ struct CharacterName {
   const char* special;
 };
 const CharacterName kCharacters[] = {
-    {0, "卡德倫", "疾風斬"}, {1, "塔薇", "花舞扇"},   {2, "黛芳", "炎岩陣"}, {3, "露妮", "冰華柱"},
+    {0, "卡德倫", "疾風斬"}, {1, "坦薇", "花舞扇"},   {2, "達芳", "炎岩陣"}, {3, "露妮", "冰華柱"},
     {9, "維巴斯", "衝擊波"}, {10, "赤鬼將", "流星火"}, {20, "足輕", "長槍突"},
     {21, "足輕", "長槍突"},  {22, "鐵砲兵", "連射"}};
 // The name of the combination attack of the hero and heroine 3, on its pictures.
@@ -927,6 +927,13 @@ std::vector<std::string> BattleTexts() {
   texts.emplace_back("第二場戰鬥勝利");
   texts.emplace_back("角色");
   return texts;
+}
+
+std::string BattleCharacterName(int character) {
+  for (const CharacterName& c : kCharacters) {
+    if (c.character == character) return c.name;
+  }
+  return "";
 }
 
 std::vector<std::string> BattlePrintedTexts() {
