@@ -596,7 +596,9 @@ std::vector<uint8_t> GridFile() {
 // The command window: frames 0 and 1 the window (a heroine's five entries, the hero's six), 2-4 the columns'
 // backgrounds (one, two, three entries), the main entries (32 x 32: a mark and a word at half
 // size) and the upper entries (48 x 32: the word), greyed where the window greys them; the
-// cursor is animation 23.
+// cursor is animation 23. A column's box starts 16 pixels left of its entries and holds the count
+// the window writes beside heal and cover: a times sign 48 pixels right of the entry, then up to
+// two 16-pixel digits from 64, the second 8 further.
 std::vector<uint8_t> CommandWindowFile(Glyphs& g) {
   std::vector<Canvas> frames(48, Canvas(4, 4, {{0, 0, 0}}));
   // The hero's window is wider: its sixth entry (cover) stands at x 192-224, after a divider.
@@ -604,11 +606,12 @@ std::vector<uint8_t> CommandWindowFile(Glyphs& g) {
   frames[1] = Panel(240, 56);
   frames[1].Frame(8, 8, 232, 48, 1, frames[1].Colour({31, 31, 31}));
   frames[1].Rect(183, 8, 185, 48, frames[1].Colour({31, 31, 31}));
+  constexpr int kBoxWidth = 16 + 64 + 8 + 16;
   const int heights[3] = {48, 80, 112};
   for (int k = 0; k < 3; ++k) {
-    Canvas bg(80, heights[k], {{0, 0, 0}});
+    Canvas bg(kBoxWidth, heights[k], {{0, 0, 0}});
     bg.Fill(bg.Colour({6, 8, 18}));
-    bg.Frame(0, 0, 80, heights[k], 2, bg.Colour(kPanelEdge));
+    bg.Frame(0, 0, kBoxWidth, heights[k], 2, bg.Colour(kPanelEdge));
     frames[static_cast<size_t>(2 + k)] = bg;
   }
   const auto main_entry = [&g](const std::string& word, SprRgb mark, bool grey) {
