@@ -3,7 +3,8 @@
 // table in place of map 1's script (whose opening and demonstration the road tests play) and the
 // game's attack routines. Every player unit ends its turn at once, so the enemies come up and
 // attack: the first enemy's attack is seen from the front or the back as it turns to its target,
-// and the unit it hits flinches in its hit pose where it stands.
+// and the unit it hits flinches in its hit pose where it stands. The command window, drawn alone
+// on the sample's pictures, keeps what each column shows inside the column's box.
 
 #include <gtest/gtest.h>
 
