@@ -208,5 +208,8 @@ std::vector<std::string> BattleTexts();
 std::vector<std::string> MinigameTexts();
 std::vector<std::string> BattlePrintedTexts();
 std::vector<std::string> MinigamePrintedTexts();
+// The name the battle shows for a character (its units' name pictures: the hero 0, the heroines
+// 1-3, the soldiers), UTF-8; "" for a character the sample's battle does not name.
+std::string BattleCharacterName(int character);
 
 }  // namespace testsupport::sample

@@ -60,7 +60,7 @@ struct CharacterName {
   const char* special;
 };
 const CharacterName kCharacters[] = {
-    {0, "卡德倫", "疾風斬"}, {1, "塔薇", "花舞扇"},   {2, "黛芳", "炎岩陣"}, {3, "露妮", "冰華柱"},
+    {0, "卡德倫", "疾風斬"}, {1, "坦薇", "花舞扇"},   {2, "達芳", "炎岩陣"}, {3, "露妮", "冰華柱"},
     {9, "維巴斯", "衝擊波"}, {10, "赤鬼將", "流星火"}, {20, "足輕", "長槍突"},
     {21, "足輕", "長槍突"},  {22, "鐵砲兵", "連射"}};
 // The name of the combination attack of the hero and heroine 3, on its pictures.
@@ -596,7 +596,9 @@ std::vector<uint8_t> GridFile() {
 // The command window: frames 0 and 1 the window (a heroine's five entries, the hero's six), 2-4 the columns'
 // backgrounds (one, two, three entries), the main entries (32 x 32: a mark and a word at half
 // size) and the upper entries (48 x 32: the word), greyed where the window greys them; the
-// cursor is animation 23.
+// cursor is animation 23. A column's box starts 16 pixels left of its entries and holds the count
+// the window writes beside heal and cover: a times sign 48 pixels right of the entry, then up to
+// two 16-pixel digits from 64, the second 8 further.
 std::vector<uint8_t> CommandWindowFile(Glyphs& g) {
   std::vector<Canvas> frames(48, Canvas(4, 4, {{0, 0, 0}}));
   // The hero's window is wider: its sixth entry (cover) stands at x 192-224, after a divider.
@@ -604,11 +606,12 @@ std::vector<uint8_t> CommandWindowFile(Glyphs& g) {
   frames[1] = Panel(240, 56);
   frames[1].Frame(8, 8, 232, 48, 1, frames[1].Colour({31, 31, 31}));
   frames[1].Rect(183, 8, 185, 48, frames[1].Colour({31, 31, 31}));
+  constexpr int kBoxWidth = 16 + 64 + 8 + 16;
   const int heights[3] = {48, 80, 112};
   for (int k = 0; k < 3; ++k) {
-    Canvas bg(80, heights[k], {{0, 0, 0}});
+    Canvas bg(kBoxWidth, heights[k], {{0, 0, 0}});
     bg.Fill(bg.Colour({6, 8, 18}));
-    bg.Frame(0, 0, 80, heights[k], 2, bg.Colour(kPanelEdge));
+    bg.Frame(0, 0, kBoxWidth, heights[k], 2, bg.Colour(kPanelEdge));
     frames[static_cast<size_t>(2 + k)] = bg;
   }
   const auto main_entry = [&g](const std::string& word, SprRgb mark, bool grey) {
@@ -927,6 +930,13 @@ std::vector<std::string> BattleTexts() {
   texts.emplace_back("第二場戰鬥勝利");
   texts.emplace_back("角色");
   return texts;
+}
+
+std::string BattleCharacterName(int character) {
+  for (const CharacterName& c : kCharacters) {
+    if (c.character == character) return c.name;
+  }
+  return "";
 }
 
 std::vector<std::string> BattlePrintedTexts() {

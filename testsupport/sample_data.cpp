@@ -156,6 +156,9 @@ constexpr SprRgb kMenuTop{20, 24, 31};
 constexpr SprRgb kCaptionStrip{2, 2, 10};
 constexpr SprRgb kPromptColour{31, 28, 6};
 constexpr SprRgb kLogoFrame{31, 24, 8};
+constexpr SprRgb kTownSun{31, 26, 6};
+// The screen point a background's corner shows at (the picture area's).
+constexpr SamplePoint kPictureArea{32, 16};
 constexpr SprRgb kGold{31, 24, 8};
 constexpr SprRgb kShade{28, 27, 22};
 
@@ -543,7 +546,10 @@ void WriteSceneFiles(Out& out, Glyphs& g) {
   Canvas bg(576, 320, {{0, 0, 0}});
   const uint8_t sky = bg.Ramp({16, 22, 31}, {26, 28, 31}, 32);
   bg.Gradient(0, 200, sky, 32);
-  bg.Disc(470, 70, 36, bg.Colour({31, 26, 6}));
+  bg.Disc(470, 70, 36, bg.Colour(kTownSun));
+  // The tests look for the sun's upper part, above the roofs.
+  static_assert(kSampleTownSun.x - kPictureArea.x == 470 &&
+                kSampleTownSun.y - kPictureArea.y < 60);
   const uint8_t ground = bg.Colour({20, 16, 10});
   bg.Rect(0, 200, 576, 320, ground);
   const uint8_t stones = bg.Colour({16, 13, 8});
@@ -680,9 +686,10 @@ constexpr uint8_t kOpSelect = 0x17;
 
 // A choice of three lines naming minigame rows (`rows`, 0 for a line that goes back): the row
 // into A[1], then MINIGAME with A[0] cleared (the card match reads it as its tutorial request)
-// and back to `again` once the game is over.
+// and back to `again` once the game is over. A scene resumed after a minigame has its wall alone
+// and no music: `scene` puts the rest of it back first.
 void MinigameChoice(ScriptWriter& w, uint16_t message, const std::vector<uint16_t>& rows,
-                    const ScriptLabel& again) {
+                    const ScriptLabel& again, void (*scene)(ScriptWriter&)) {
   std::vector<ScriptTarget> targets{again};
   std::vector<ScriptLabel> lines;
   for (size_t i = 0; i < rows.size(); ++i) lines.push_back(w.NewLabel());
@@ -694,20 +701,27 @@ void MinigameChoice(ScriptWriter& w, uint16_t message, const std::vector<uint16_
     w.Bind(lines[i]);
     w.Assign(VarA(0), Num(0));
     w.Command(kOpMinigame, {Lit(rows[i])});
+    scene(w);
     w.Goto(again);
   }
 }
 
-// The extra scenario (scene 0x0109; ADV byte 40 is set in it, so its minigames play in free
-// play): its two messages, then the choice of the extras' tests (A[0] = 1 movie, 2 sound,
-// 3 picture for SPECIAL 16), the minigames, which come back to the choice, or the end.
-std::vector<uint8_t> ExtraSceneScript() {
-  ScriptWriter w;
-  w.Command(kOpWall, {Lit(1)});
+// The extra scenario over its wall: the town square, its music and the face.
+void ExtraScene(ScriptWriter& w) {
   w.Command(kOpBg, {Lit(1), Lit(0), Lit(0), Lit(0)});
   w.Command(kOpBgon);
   w.Command(kOpMusic, {Lit(1)});
   w.Command(kOpFace, {Lit(1)});
+}
+
+// The extra scenario (scene 0x0109; ADV byte 40 is set in it, so its minigames play in free
+// play): its two messages, then the choice of the extras' tests (A[0] = 1 movie, 2 sound,
+// 3 picture for SPECIAL 16), the minigames, which come back to the choice in the whole scene
+// again, or the end.
+std::vector<uint8_t> ExtraSceneScript() {
+  ScriptWriter w;
+  w.Command(kOpWall, {Lit(1)});
+  ExtraScene(w);
   w.Command(kOpPrint, {Lit(1)});
   w.Command(kOpPrint, {Lit(2)});
   const ScriptLabel choice = w.NewLabel();
@@ -730,20 +744,24 @@ std::vector<uint8_t> ExtraSceneScript() {
   const std::vector<uint16_t> rows[3] = {{1, 2, 3}, {5, 6, 7}, {4, 8}};
   for (int k = 0; k < 3; ++k) {
     w.Bind(group[k]);
-    MinigameChoice(w, static_cast<uint16_t>(kExtraChoiceFirst + 3 + k), rows[k], choice);
+    MinigameChoice(w, static_cast<uint16_t>(kExtraChoiceFirst + 3 + k), rows[k], choice,
+                   &ExtraScene);
   }
   w.Bind(end);
   Macroend(w);
   return w.Bytes();
 }
 
+// The new game over its wall: its music.
+void NewGameScene(ScriptWriter& w) { w.Command(kOpMusic, {Lit(1)}); }
+
 // The new game: its two messages, then a choice that ends the scene in its battle (FIGHT,
-// battle map 0) or plays a minigame of the story and comes back to the second message when it
-// is over (rows 1-3, 5-7, then 4 and 8).
+// battle map 0) or plays a minigame of the story and comes back to the second message, with its
+// music again, when it is over (rows 1-3, 5-7, then 4 and 8).
 std::vector<uint8_t> NewGameScript() {
   ScriptWriter w;
   w.Command(kOpWall, {Lit(1)});
-  w.Command(kOpMusic, {Lit(1)});
+  NewGameScene(w);
   w.Command(kOpPrint, {Lit(1)});
   const ScriptLabel again = w.NewLabel();
   const ScriptLabel minigames = w.NewLabel();
@@ -762,7 +780,8 @@ std::vector<uint8_t> NewGameScript() {
   const std::vector<uint16_t> rows[3] = {{1, 2, 3}, {5, 6, 7}, {4, 8}};
   for (int k = 0; k < 3; ++k) {
     w.Bind(group[k]);
-    MinigameChoice(w, static_cast<uint16_t>(kNewGameChoiceFirst + 1 + k), rows[k], again);
+    MinigameChoice(w, static_cast<uint16_t>(kNewGameChoiceFirst + 1 + k), rows[k], again,
+                   &NewGameScene);
   }
   w.Bind(fight);
   w.Command(kOpFight, {Lit(0)});
@@ -1139,6 +1158,7 @@ uint32_t SampleWindowColour() { return SprColourRef(kWindowBody); }
 uint32_t SampleCaptionColour() { return SprColourRef(kCaptionStrip); }
 uint32_t SamplePromptColour() { return SprColourRef(kPromptColour); }
 uint32_t SampleLogoFrameColour() { return SprColourRef(kLogoFrame); }
+uint32_t SampleTownSunColour() { return SprColourRef(kTownSun); }
 
 bool WriteSampleMovies(const std::string& dir, const SampleOptions& options, std::string* error) {
   Out out{fs::path(dir), error};

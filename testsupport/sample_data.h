@@ -84,6 +84,15 @@ struct SampleBox {
 constexpr SampleBox kSamplePromptBox{192, 392, 256, 40};
 constexpr SampleBox kSampleLogoBox{120, 72, 400, 160};
 
+// The town square, the extras scene's background, is known by its sun: this colour at this point
+// of the screen (the sun's upper part, above the roofs; the picture shows at the picture area's
+// corner, (32, 16)).
+uint32_t SampleTownSunColour();
+struct SamplePoint {
+  int x, y;
+};
+constexpr SamplePoint kSampleTownSun{502, 66};
+
 // The colour each minigame row's own background is known by, over a large part of the screen
 // (the pool's water, the floor, the kitchen, the card table's felt, the reels' window, the park's
 // grass, the meadow, the felt again).

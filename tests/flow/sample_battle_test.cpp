@@ -3,7 +3,8 @@
 // table in place of map 1's script (whose opening and demonstration the road tests play) and the
 // game's attack routines. Every player unit ends its turn at once, so the enemies come up and
 // attack: the first enemy's attack is seen from the front or the back as it turns to its target,
-// and the unit it hits flinches in its hit pose where it stands.
+// and the unit it hits flinches in its hit pose where it stands. The command window, drawn alone
+// on the sample's pictures, keeps what each column shows inside the column's box.
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,15 @@
 #include "battle/battle_context.h"
 #include "battle/battle_extension.h"
 #include "battle/slg_anm_obj.h"
+#include "battle/slg_comm_win.h"
+#include "battle/slg_screen.h"
+#include "battle/slg_sys_spr.h"
+#include "battle/slg_unit.h"
 #include "battle/slg_units.h"
 #include "battle_effects/attack_dispatch.h"
 #include "battle_effects/effects_install.h"
 #include "game/system_data.h"
+#include "testsupport/battle_board.h"
 #include "testsupport/battle_rig.h"
 #include "testsupport/battle_script.h"
 #include "testsupport/event_tables.h"
@@ -176,6 +182,97 @@ TEST(SampleBattle, TheUnitAnEnemyHitsFlinchesInItsHitPoseWhereItStands) {
                                      (target.anm->attr & 16) != 0));
   }
   EXPECT_GE(best, 70) << "the hit pose is not drawn where the unit stands";
+}
+
+// The bounds of what the latest frame shows that is not black, within the area (x0, y0)-(x1, y1)
+// (right and bottom past the last pixel); empty when nothing is.
+struct Bounds {
+  int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+  bool Empty() const { return x1 < x0; }
+  bool Holds(const Bounds& in) const {
+    return in.Empty() || (in.x0 >= x0 && in.y0 >= y0 && in.x1 <= x1 && in.y1 <= y1);
+  }
+};
+Bounds ShownIn(const BattleRig& rig, int x0, int y0, int x1, int y1) {
+  Bounds b;
+  for (int y = std::max(0, y0); y < std::min(480, y1); ++y) {
+    for (int x = std::max(0, x0); x < std::min(640, x1); ++x) {
+      if (rig.PixelAt(x, y) == 0) continue;
+      b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
+    }
+  }
+  return b;
+}
+std::string Describe(const Bounds& b) {
+  return "(" + std::to_string(b.x0) + ", " + std::to_string(b.y0) + ")-(" + std::to_string(b.x1) +
+         ", " + std::to_string(b.y1) + ")";
+}
+
+// The command window on the sample's pictures, alone on a black screen, for each of the sample's
+// player units (the hero and the three heroines, with the heal uses and cover count of their
+// kinds), with and without a combination partner, each column selected on each of its entries:
+// whatever the column shows above the window (its entries, the cursor, the count beside heal or
+// cover) lies inside the column's box.
+TEST(SampleBattle, TheCommandWindowsColumnsHoldTheirEntriesAndCounts) {
+  BattleRig rig;
+  const std::string install = rig.driver().tree.install();
+  testsupport::CopySample(TAMVIK_SAMPLE_DIR, install);
+  rig.driver().host().files.SetWorkingDirectory(install);
+  ASSERT_GT(LoadSystemSprites(), 0);
+  for (SurfaceId id = SURFACE_BG; id <= SURFACE_TEXT; ++id) SlgSetLayer(id, 0);
+  SlgSetLayer(SURFACE_ROOT, 1);
+  CommWinSetup();
+  testsupport::BattleBoard board(rig.battle());
+  SlgCommWinState& w = Battle().comm_win;
+  int counts_seen = 0;
+  for (const uint8_t kind : {0, 1, 2, 3}) {
+    const uint8_t slot =
+        board.AddUnit({.character = kind, .kind = kind, .x = static_cast<int16_t>(160 + 64 * kind),
+                       .y = 240});
+    ASSERT_NE(slot, 255);
+    SlgUnitStats& stats = Battle().state.units[slot].stats;
+    stats.counter = kSlgUnitType[kind].counter;
+    stats.byte32 = kSlgUnitType[kind].byte32;
+    stats.kiai = 10;
+    stats.max_kiai = 100;
+    for (const int partner : {0, 1}) {
+      InitCommWin(slot, partner);
+      CommWinOpenClose(0, slot, 0);
+      int open = 1;
+      for (int f = 0; f < 12 && open == 1; ++f) {
+        rig.Step();
+        open = CommWinOpenClose(0, slot, 1);
+      }
+      ASSERT_EQ(open, 2);
+      const int px = w.pos_x >> 16, py = w.pos_y >> 16;
+      for (int sel = 0; sel < w.record.main_count; ++sel) {
+        const CommWinColumn& column = w.record.columns[sel];
+        for (int sub = 0; sub < column.count; ++sub) {
+          SCOPED_TRACE("kind " + std::to_string(kind) + ", partner " + std::to_string(partner) +
+                       ", column " + std::to_string(sel) + ", entry " + std::to_string(sub));
+          w.sel = static_cast<uint8_t>(sel);
+          w.record.sub_sel[static_cast<size_t>(sel)] = static_cast<uint8_t>(sub);
+          // The column's box alone, then the whole window.
+          const CommWinBackground& bg = w.record.backgrounds[sel];
+          SlgClearLayer(SURFACE_ROOT);
+          SlgSysSprPutTop(bg.slot, bg.frame, px + bg.x, py + bg.y);
+          rig.Step();
+          const Bounds box = ShownIn(rig, px - 64, py - 160, px + 352, py + 64);
+          ASSERT_FALSE(box.Empty());
+          SlgClearLayer(SURFACE_ROOT);
+          CommWinOpenClose(0, slot, 2);
+          rig.Step();
+          const Bounds above = ShownIn(rig, px - 64, py - 160, px + 352, py);
+          EXPECT_TRUE(box.Holds(above)) << Describe(above) << " outside the box " << Describe(box);
+          counts_seen += (sel == 2 && sub == 0 && stats.counter != 0) ||
+                         (sel == 5 && sub == 0 && stats.byte32 != 0);
+        }
+      }
+    }
+  }
+  // Heal on every unit twice, cover on the hero twice.
+  EXPECT_EQ(counts_seen, 10);
+  FreeSystemSprites();
 }
 
 }  // namespace

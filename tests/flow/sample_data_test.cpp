@@ -18,7 +18,9 @@
 #include "engine/gfx/text/text_big5.h"
 #include "platform/ffmpeg/test_movie.h"
 #include "platform/little_endian.h"
+#include "scene/ui/tamvik_trust.h"
 #include "testsupport/program_messages.h"
+#include "testsupport/sample_art.h"
 #include "testsupport/sample_data.h"
 #include "testsupport/temp_tree.h"
 
@@ -156,6 +158,38 @@ TEST(SampleData, PrintedTextsAreFullWidthAndEveryCharacterIsInTheFont) {
       EXPECT_TRUE(std::binary_search(font.begin(), font.end(), code))
           << "not in the font: " << std::hex << code << " of " << text;
       ++i;
+    }
+  }
+}
+
+// Each heroine is written one way wherever a person reads her name: the battle's name pictures
+// name her as the trust panel does, and no text of the sample spells her any other way met
+// before.
+TEST(SampleData, EachHeroineIsSpelledAsTheTrustPanelSpellsHer) {
+  struct Heroine {
+    int character;        // in the battle
+    uint16_t panel_code;  // on the trust panel
+    std::vector<std::string> others;
+  };
+  const Heroine heroines[] = {
+      {1, CTamvikTrust::kTamvik, {"塔薇"}},
+      {2, CTamvikTrust::kDavone, {"黛芳"}},
+      {3, CTamvikTrust::kLunet, {}},
+  };
+  std::vector<std::string> texts = testsupport::SampleTexts();
+  for (const std::string& text : testsupport::SamplePrintedTexts()) texts.push_back(text);
+  const CTamvikTrust panel;
+  for (const Heroine& h : heroines) {
+    SCOPED_TRACE(h.character);
+    const std::string on_panel = panel.PageLines({.code = h.panel_code}, 1, 1)[0];
+    ASSERT_FALSE(on_panel.empty());
+    const std::string in_battle = testsupport::sample::BattleCharacterName(h.character);
+    EXPECT_EQ(Big5FromUtf8(in_battle).value_or(""), on_panel)
+        << "the battle names her " << in_battle;
+    for (const std::string& other : h.others) {
+      for (const std::string& text : texts) {
+        EXPECT_EQ(text.find(other), std::string::npos) << other << " in " << text;
+      }
     }
   }
 }

@@ -16,6 +16,7 @@
 #include "battle/slg_status_win.h"
 #include "engine/app/context.h"
 #include "engine/core/game_task.h"
+#include "engine/sound/dsound_func.h"
 #include "flow/tamvik_omake.h"
 #include "flow/tamvik_open.h"
 #include "game/system_data.h"
@@ -24,6 +25,7 @@
 #include "minigames/framework/minigame_menu.h"
 #include "minigames/framework/minigame_object.h"
 #include "minigames/minigame_context.h"
+#include "scene/scene_context.h"
 #include "testsupport/battle_install.h"
 #include "testsupport/battle_script.h"
 #include "testsupport/event_tables.h"
@@ -49,6 +51,12 @@ constexpr CaptionPair kCaptionPairs[16] = {
 };
 constexpr int kCaptionX[17] = {104, 80, 96, 88, 104, 104, 96, 88, 72,
                                89,  88, 80, 96, 88,  104, 96, 104};
+
+// The music playing now ("" none).
+std::string MusicPlaying() {
+  const char* name = Ctx().dsound.GetPlayFileName(kChannelBgm);
+  return name != nullptr ? name : "";
+}
 
 // The slot list open (load or save form): slot `slot` chosen and the question answered yes.
 bool ChooseSlot(SampleRoad& run, int slot) {
@@ -146,6 +154,8 @@ TEST(SampleRoadTest, FromTheLogoThroughAMinigameTheBattleAndTheExtrasToALoadAndT
   if (HasFatalFailure()) return;
   ToTheNewGamesChoice(run);
   if (HasFatalFailure()) return;
+  const std::string music = MusicPlaying();
+  EXPECT_NE(music, "");
 
   // A minigame of the story: the swimming game, its time running out.
   ASSERT_TRUE(run.Choose("the minigames", 1));
@@ -154,9 +164,10 @@ TEST(SampleRoadTest, FromTheLogoThroughAMinigameTheBattleAndTheExtrasToALoadAndT
   ASSERT_TRUE(run.UntilMode(22, 300));
   ASSERT_TRUE(run.UntilMode(30, 6000));
 
-  // The battle, saved into slot 2 before it.
+  // The battle, saved into slot 2 before it; the scene's choice again, with its music.
   ASSERT_TRUE(run.PressUntil(kGameKey0, "the choice again", [] { return SampleRoad::ChoiceOpen(); },
                              1500, 30));
+  EXPECT_EQ(MusicPlaying(), music) << "after the swimming game";
   ASSERT_TRUE(run.Choose("the battle", 2));
   ASSERT_TRUE(run.AnswerTheSaveOffer(0));
   ASSERT_TRUE(ChooseSlot(run, 2));
@@ -328,8 +339,22 @@ TEST(SampleRoadTest, TheCardsGroupOffersTheMatchAndTheHubOnly) {
   EXPECT_EQ(lines, (std::vector<int>{1, 2, 1}));  // the match and the hub, nothing more
 }
 
+// The extras scene under its choice: the town square (its sun where it stands), the face beside
+// the message and the scene's music (`music`); the frame is written as sample_<name>.png.
+void ExpectTheWholeExtrasScene(SampleRoad& run, const std::string& name,
+                               const std::string& music) {
+  run.d.Run(10);
+  run.SaveFrame(name);
+  EXPECT_TRUE(run.ShownAt(testsupport::kSampleTownSun.x, testsupport::kSampleTownSun.y,
+                          testsupport::SampleTownSunColour()))
+      << name << ": the town square is not shown";
+  EXPECT_EQ(Scene().macro.shown_face, 1) << name << ": the face is not shown";
+  EXPECT_EQ(MusicPlaying(), music) << name;
+}
+
 // The extras scene's free play: a game from the extras plays with the common menu and ends on
-// its ranking; the menu's quit goes back to the scene, whose choice ends it at the title.
+// its ranking; the menu's quit goes back to the scene, whole again (its pictures and music), whose
+// choice ends it at the title.
 TEST(SampleRoadTest, TheExtrasPlayAGameFreelyToItsRankingAndBack) {
   SampleRoad run(TAMVIK_SAMPLE_DIR);
   ASSERT_TRUE(run.BootToTitleMenu());
@@ -337,6 +362,9 @@ TEST(SampleRoadTest, TheExtrasPlayAGameFreelyToItsRankingAndBack) {
   ASSERT_TRUE(run.UntilMode(30, 300));
   ASSERT_TRUE(run.PressUntil(kGameKey0, "the choice", [] { return SampleRoad::ChoiceOpen(); }, 1500,
                              30));
+  const std::string music = MusicPlaying();
+  EXPECT_NE(music, "");
+  ExpectTheWholeExtrasScene(run, "extras choice before free play", music);
   ASSERT_TRUE(run.Choose("the minigames", 2));
   ASSERT_TRUE(run.Choose("the second group", 2));
   ASSERT_TRUE(run.Choose("the lost child", 2));
@@ -363,6 +391,7 @@ TEST(SampleRoadTest, TheExtrasPlayAGameFreelyToItsRankingAndBack) {
   ASSERT_TRUE(run.UntilMode(30, 600)) << ::testing::PrintToString(run.modes);
   ASSERT_TRUE(run.PressUntil(kGameKey0, "the choice again", [] { return SampleRoad::ChoiceOpen(); },
                              1500, 30));
+  ExpectTheWholeExtrasScene(run, "extras choice after free play", music);
   ASSERT_TRUE(run.Choose("the end", 3));
   ASSERT_TRUE(run.UntilMode(4, 900)) << ::testing::PrintToString(run.modes);
   ExpectNoTraceFaults(run);
