@@ -42,6 +42,21 @@ std::string Quote(std::string_view s) {
   return out;
 }
 
+// The first control byte of a value (below 0x20 but the tab, or DEL), or npos. A NUL would cut the
+// value short wherever it is used as a C string; the others stand for no character of a name.
+size_t FindControlByte(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::string HexByte(unsigned char c) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[c >> 4] + kDigits[c & 0xF];
+}
+
 std::string LineNote(size_t line, const std::string& text) {
   return "line " + std::to_string(line) + ": " + text;
 }
@@ -141,12 +156,23 @@ std::map<std::string, std::string> ParseConfigText(std::string_view text,
       continue;
     }
     std::string lower = Lower(key);
-    switch (ConfigKeyKindOf(lower)) {
+    const ConfigKeyKind kind = ConfigKeyKindOf(lower);
+    if (kind == ConfigKeyKind::kUnknown) {
+      if (unknown_reported.insert(lower).second) {
+        note(line_number, "unknown key " + Quote(key) + " (misspelt?); ignored");
+      }
+      continue;
+    }
+    if (const size_t at = FindControlByte(value); at != std::string_view::npos) {
+      note(line_number, Quote(key) + " has a control byte (" +
+                            HexByte(static_cast<unsigned char>(value[at])) + ") at byte " +
+                            std::to_string(at + 1) + " of its value " + Quote(value) +
+                            "; ignored");
+      continue;
+    }
+    switch (kind) {
       case ConfigKeyKind::kUnknown:
-        if (unknown_reported.insert(lower).second) {
-          note(line_number, "unknown key " + Quote(key) + " (misspelt?); ignored");
-        }
-        continue;
+        continue;  // reported above
       case ConfigKeyKind::kText:
         break;
       case ConfigKeyKind::kNumber: {

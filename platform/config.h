@@ -9,6 +9,8 @@
 // a key wins. The keys the program knows and their kinds of value are listed in ConfigKeyKind;
 // a line the reader cannot use is reported with its line number (ParseConfigText's notes) and
 // ignored, so the key keeps its default:
+//   - a value holds no control byte (below 0x20 but the tab, or DEL: a NUL would cut it short
+//     where it is used); a tab is white space, dropped around a value and kept inside one;
 //   - numbers are whole decimal numbers ("0555" is 555); the pixel format is 565 or 555;
 //   - switches are 1/0, yes/no, true/false or on/off in any case;
 //   - drive lines are as ParseDriveSetting (platform/files.h) reads them;

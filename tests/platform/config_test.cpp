@@ -57,6 +57,70 @@ TEST(ConfigText, JunkGivesAFewNotesNotOnePerLine) {
   EXPECT_EQ(notes.front(), "line 1: no '=' in \"?? junk\"; ignored");
 }
 
+// A control byte inside a value (anything below 0x20 but the tab, and DEL) makes the line
+// unusable: a NUL would cut the value short where it is used as a C string, while its length
+// counted the bytes after it. A tab is white space: around a value it is dropped, inside one kept.
+TEST(ConfigText, AControlByteInsideAValueMakesTheLineUnusable) {
+  using namespace std::string_literals;
+  const struct {
+    const char* name;
+    std::string line;
+    const char* key;
+    std::optional<std::string> value;  // nullopt: the line is ignored
+    std::string note;                  // the note for line 2 when ignored
+  } cases[] = {
+      {"a NUL in the install directory", "Install Directory = /games\0/rest"s,
+       "install directory", std::nullopt,
+       "line 2: \"Install Directory\" has a control byte (0x00) at byte 7 of its value "
+       "\"/games?/rest\"; ignored"},
+      {"an escape", "Install Directory = /games/\x1b[31m", "install directory", std::nullopt,
+       "line 2: \"Install Directory\" has a control byte (0x1B) at byte 8 of its value "
+       "\"/games/?[31m\"; ignored"},
+      {"a DEL", "Install Directory = /ga\x7Fmes", "install directory", std::nullopt,
+       "line 2: \"Install Directory\" has a control byte (0x7F) at byte 4 of its value "
+       "\"/ga?mes\"; ignored"},
+      {"a carriage return inside", "Install Directory = /a\rb", "install directory",
+       std::nullopt,
+       "line 2: \"Install Directory\" has a control byte (0x0D) at byte 3 of its value "
+       "\"/a?b\"; ignored"},
+      {"a NUL in a drive's directory", "Drive E = cdrom /media\0/x"s, "drive e", std::nullopt,
+       "line 2: \"Drive E\" has a control byte (0x00) at byte 13 of its value "
+       "\"cdrom /media?/x\"; ignored"},
+      {"a NUL after a switch word", "Windowed = yes\0"s, "windowed", std::nullopt,
+       "line 2: \"Windowed\" has a control byte (0x00) at byte 4 of its value \"yes?\"; ignored"},
+      {"a control byte past the quoted part",
+       "Install Directory = /" + std::string(50, 'd') + "\x01", "install directory",
+       std::nullopt,
+       "line 2: \"Install Directory\" has a control byte (0x01) at byte 52 of its value \"/" +
+           std::string(39, 'd') + "...\"; ignored"},
+      {"a tab inside a directory", "Install Directory = /my\tgames", "install directory",
+       "/my\tgames", ""},
+      {"tabs around a value and between a drive's words", "Drive E =\tcdrom\t/media/cd\t",
+       "drive e", "cdrom\t/media/cd", ""},
+      {"bytes of a multi-byte name", "Install Directory = /games/\xE5\xA4\xA9\x80", "install directory",
+       "/games/\xE5\xA4\xA9\x80", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> notes;
+    // Control bytes in a comment line, and in an unknown key's line, are no business of the
+    // reader's: the comment is skipped, the unknown key reported as such.
+    const auto values = platform::ParseConfigText(
+        "# \x1b[1mcomment\x1b[0m\n" + c.line + "\nColour\x01 = x\x02\n", &notes);
+    const auto it = values.find(c.key);
+    if (c.value) {
+      ASSERT_NE(it, values.end());
+      EXPECT_EQ(it->second, *c.value);
+      EXPECT_EQ(notes, std::vector<std::string>{
+                           "line 3: unknown key \"Colour?\" (misspelt?); ignored"});
+    } else {
+      EXPECT_EQ(it, values.end()) << it->second;
+      EXPECT_EQ(notes, (std::vector<std::string>{
+                           c.note, "line 3: unknown key \"Colour?\" (misspelt?); ignored"}));
+    }
+  }
+}
+
 TEST(ConfigValues, SwitchesAndNumbersAndTheirRefusals) {
   const struct {
     const char* text;
