@@ -121,6 +121,79 @@ TEST(ConfigText, AControlByteInsideAValueMakesTheLineUnusable) {
   }
 }
 
+// A copy of someone's settings with lines added below them (tools/run's) says whose lines stand
+// above with the line "#@lines-above-from <absolute path>": a report about one of them names that
+// file, at the same line number. The last such line counts; anything else is a comment.
+TEST(ConfigText, AMarkerLineNamesTheFileOfTheLinesAboveIt) {
+  const std::string kBadSwitch =
+      ": \"Windowed\" takes 1/0, yes/no, true/false or on/off, not \"maybe\"; ignored";
+  const std::string kBadTrace =
+      ": \"Trace\" takes 1/0, yes/no, true/false or on/off, not \"perhaps\"; ignored";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string file;  // the name the text is read under
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"no marker", "Windowed = maybe\n", "/run/copy.conf",
+       {"/run/copy.conf, line 1" + kBadSwitch}},
+      {"the lines above and below a marker",
+       "Windowed = maybe\n\n#@lines-above-from /home/me/tamvik.conf\nTrace = perhaps\n",
+       "/run/copy.conf",
+       {"/home/me/tamvik.conf, line 1" + kBadSwitch, "/run/copy.conf, line 4" + kBadTrace}},
+      {"the last marker counts",
+       "#@lines-above-from /old.conf\nWindowed = maybe\n"
+       "  #@lines-above-from\t/home/me/tamvik.conf  \r\nTrace = perhaps\r\n",
+       "/run/copy.conf",
+       {"/home/me/tamvik.conf, line 2" + kBadSwitch, "/run/copy.conf, line 4" + kBadTrace}},
+      {"no file name for the lines below",
+       "Windowed = maybe\n#@lines-above-from /home/me/tamvik.conf\nTrace = perhaps\n", "",
+       {"/home/me/tamvik.conf, line 1" + kBadSwitch, "line 3" + kBadTrace}},
+      {"a relative path is no marker",
+       "Windowed = maybe\n#@lines-above-from tamvik.conf\n", "/run/copy.conf",
+       {"/run/copy.conf, line 1" + kBadSwitch}},
+      {"a path with a control byte is no marker",
+       "Windowed = maybe\n#@lines-above-from /home/\x1b/tamvik.conf\n", "/run/copy.conf",
+       {"/run/copy.conf, line 1" + kBadSwitch}},
+      {"the word without its path is no marker",
+       "Windowed = maybe\n#@lines-above-from\n#@lines-above-from/home/me/tamvik.conf\n",
+       "/run/copy.conf", {"/run/copy.conf, line 1" + kBadSwitch}},
+      {"a comment that says as much is no marker",
+       "Windowed = maybe\n# lines above from /home/me/tamvik.conf\n"
+       "#@Lines-Above-From /home/me/tamvik.conf\n",
+       "/run/copy.conf", {"/run/copy.conf, line 1" + kBadSwitch}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> notes;
+    const auto values = platform::ParseConfigText(c.text, &notes, c.file);
+    EXPECT_EQ(notes, c.notes);
+    EXPECT_TRUE(values.empty());
+  }
+}
+
+// When the notes run out, the one that says so names the file of the first line it leaves out.
+TEST(ConfigText, TheNoteOfLinesNotListedNamesTheirFile) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "junk\n";
+  std::vector<std::string> notes;
+  platform::ParseConfigText(text + "#@lines-above-from /home/me/tamvik.conf\n", &notes,
+                            "/run/copy.conf");
+  ASSERT_EQ(notes.size(), 21u);
+  EXPECT_EQ(notes[19], "/home/me/tamvik.conf, line 20: no '=' in \"junk\"; ignored");
+  EXPECT_EQ(notes[20], "/home/me/tamvik.conf, more lines ignored; the rest are not listed");
+  notes.clear();
+  platform::ParseConfigText(text + "#@lines-above-from /home/me/tamvik.conf\n" + text, &notes,
+                            "/run/copy.conf");
+  EXPECT_EQ(notes.back(), "/home/me/tamvik.conf, more lines ignored; the rest are not listed");
+  notes.clear();
+  platform::ParseConfigText("junk\n#@lines-above-from /home/me/tamvik.conf\n" + text, &notes,
+                            "/run/copy.conf");
+  ASSERT_EQ(notes.size(), 21u);
+  EXPECT_EQ(notes[0], "/home/me/tamvik.conf, line 1: no '=' in \"junk\"; ignored");
+  EXPECT_EQ(notes[20], "/run/copy.conf, more lines ignored; the rest are not listed");
+}
+
 TEST(ConfigValues, SwitchesAndNumbersAndTheirRefusals) {
   const struct {
     const char* text;
