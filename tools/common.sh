@@ -63,6 +63,62 @@ tamvik_install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
+# ---- tools/run's settings ----
+# The settings file as the program reads it: $XDG_CONFIG_HOME/tamvik/tamvik.conf (when that is an
+# absolute path), else ~/.config/tamvik/tamvik.conf.
+tamvik_user_settings() {
+  local config_home="${XDG_CONFIG_HOME:-}"
+  if [[ "$config_home" != /* ]]; then
+    config_home="$HOME/.config"
+  fi
+  echo "$config_home/tamvik/tamvik.conf"
+}
+
+# Prints the value of the last "Install Directory" line of a settings file (the one the program
+# takes), trimmed (empty when the line has none); fails when the file cannot be read or has no
+# such line. The value is not checked here: the game checks it and reports a line it cannot use. A
+# file with NUL bytes is read as text all the same (they are dropped from the value printed).
+tamvik_settings_install_dir() {
+  local conf=$1 line
+  [[ -f "$conf" && -r "$conf" ]] || return 1
+  line=$(set -o pipefail
+    grep -a -i -E '^[[:space:]]*install[[:space:]]+directory[[:space:]]*=' -- "$conf" |
+      tail -n 1 | tr -d '\000\r') || return 1
+  line=${line#*=}
+  line=${line#"${line%%[![:space:]]*}"}
+  line=${line%"${line##*[![:space:]]}"}
+  printf '%s\n' "$line"
+}
+
+# tamvik_write_sample_settings <user settings file> <sample directory> <output file>: writes the
+# settings that run the game on the sample install directory. First the user's settings file byte
+# for byte, so that each of its lines keeps its line number; then the marker line
+# "#@lines-above-from <user settings file>", by which the program reports an unusable line above
+# it as the user's file's, at that line; then the sample's install lines, which win over any above
+# them (the last line of a key wins). Without a readable user file, only the sample's lines.
+tamvik_write_sample_settings() {
+  local user_conf=$1 sample=$2 out=$3
+  {
+    if [[ -f "$user_conf" && -r "$user_conf" ]]; then
+      cat -- "$user_conf"
+      # A last line without its line feed is ended, so that the lines below stand apart.
+      if [[ -s "$user_conf" && $(tail -c 1 -- "$user_conf" | wc -l) -eq 0 ]]; then
+        echo
+      fi
+      # The marker takes an absolute path without control characters (a path the program could
+      # not name in a report): otherwise the reports name this file, as they would anyway.
+      if [[ "$user_conf" == /* && "$user_conf" != *[[:cntrl:]]* ]]; then
+        echo "#@lines-above-from $user_conf"
+      fi
+    fi
+    echo "# Written by tools/run: the lines above are the user's settings, each at its own line"
+    echo "# number; below, the sample install directory, which wins over any install line above."
+    echo "Install Directory = $sample"
+    echo "Install Style = 0"
+  } > "$out"
+}
+# ---- end of tools/run's settings ----
+
 # Parallel build and test jobs: TAMVIK_JOBS when set to a number, else CMAKE_BUILD_PARALLEL_LEVEL
 # (CMake's own cap), else one per core.
 tamvik_jobs() {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -317,6 +319,89 @@ TEST(FileConfig, ReadsOnlyWhatItCanAndSaysWhyNot) {
       ASSERT_EQ(config->notes().size(), 1u);  // a misspelt key is reported once
       EXPECT_EQ(config->notes()[0].rfind(path, 0), 0u) << config->notes()[0];
       EXPECT_TRUE(AnyContains(config->notes(), c.note)) << config->notes()[0];
+    }
+  }
+}
+
+// Runs tools/run's writer of the sample's settings (tools/common.sh) on `user_conf`; its exit
+// status, or -1 when bash could not be started.
+int WriteSampleSettings(const std::string& user_conf, const std::string& sample,
+                        const std::string& out) {
+  // $1 is the source folder; the rest are the writer's arguments.
+  const std::vector<std::string> argv = {
+      "/bin/bash", "-c",
+      "root=$1; shift; source \"$root/tools/common.sh\" && tamvik_write_sample_settings \"$@\"",
+      "bash", TAMVIK_SOURCE_DIR, user_conf, sample, out};
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// tools/run starts the game on the sample through settings of its own made from the user's: a
+// line of the user's the game cannot use is reported as the user's file's, at its own line, and
+// the user's other lines still count while the sample's install lines win.
+TEST(FileConfig, ToolsRunsCopyOfTheUsersSettingsReportsTheUsersFileAndLine) {
+  using namespace std::string_literals;
+  const struct {
+    const char* name;
+    std::optional<std::string> user;  // the user's settings file; nullopt: none
+    std::string note;                 // the one note, "{user}, line N: ...", or empty for none
+    const char* key;                  // a user's key that still counts
+    std::optional<std::string> value;
+  } cases[] = {
+      {"a bad line among good ones",
+       "Windowed = yes\nPixel Format = 999\nDrive E = cdrom /media/cd\n"s,
+       "{user}, line 2: \"Pixel Format\" takes 565 or 555, not \"999\"; ignored", "Drive E",
+       "cdrom /media/cd"},
+      {"no line feed after the last line", "Windowed = yes\nTrace = perhaps"s,
+       "{user}, line 2: \"Trace\" takes 1/0, yes/no, true/false or on/off, not \"perhaps\"; "
+       "ignored",
+       "Windowed", "yes"},
+      {"a NUL kept as it stands", "Install Style = 2\nDrive E = cdrom /m\0x\nWindowed = 1\n"s,
+       "{user}, line 2: \"Drive E\" has a control byte (0x00) at byte 9 of its value "
+       "\"cdrom /m?x\"; ignored",
+       "Windowed", "1"},
+      {"a byte-order mark and CR LF", "\xEF\xBB\xBFWindowed = maybe\r\nTrace = on\r\n"s,
+       "{user}, line 1: \"Windowed\" takes 1/0, yes/no, true/false or on/off, not \"maybe\"; "
+       "ignored",
+       "Trace", "on"},
+      {"a marker copied into the user's file",
+       "#@lines-above-from /elsewhere/tamvik.conf\nWindowed = maybe\n"s,
+       "{user}, line 2: \"Windowed\" takes 1/0, yes/no, true/false or on/off, not \"maybe\"; "
+       "ignored",
+       "Windowed", std::nullopt},
+      {"no user file", std::nullopt, "", "Windowed", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempTree tree;
+    const std::string user = tree.Path("home/tamvik.conf");
+    if (c.user) tree.Write("home/tamvik.conf", *c.user);
+    const std::string sample = tree.MakeDir("sample");
+    const std::string copy = tree.Path("run/tamvik.conf");
+    tree.MakeDir("run");
+    ASSERT_EQ(WriteSampleSettings(user, sample, copy), 0);
+    const platform::FileConfig config(copy);
+    ASSERT_TRUE(config.Present()) << config.Problem();
+    EXPECT_EQ(config.Get("Install Directory"), sample);
+    EXPECT_EQ(config.Get("Install Style"), "0");
+    EXPECT_EQ(config.Get(c.key), c.value);
+    if (c.note.empty()) {
+      EXPECT_TRUE(config.notes().empty()) << config.notes().front();
+    } else {
+      std::string note = c.note;
+      note.replace(note.find("{user}"), 6, user);
+      EXPECT_EQ(config.notes(), std::vector<std::string>{note});
     }
   }
 }
