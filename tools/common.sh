@@ -37,6 +37,62 @@ tamvik_fuzz_configure() {
     -DTAMVIK_TESTS=OFF -DTAMVIK_SDL=OFF -DTAMVIK_BENCH=OFF "$@" >/dev/null
 }
 
+# The package manager's locks (dpkg's, and apt-get's of the package lists and of the downloaded
+# packages): another apt-get or dpkg holds one of them while it runs. A tool waits for them at
+# most this many seconds.
+TAMVIK_PACKAGE_LOCKS=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock
+  /var/cache/apt/archives/lock)
+TAMVIK_PACKAGE_LOCK_WAIT=1200
+
+# Whether a process holds a lock on one of the given files: /proc/locks lists every lock (fcntl's,
+# which apt-get and dpkg take, and flock's) by the device and inode of its file.
+tamvik_locked() {
+  local file id major minor inode
+  for file in "$@"; do
+    id=$(stat -L -c '%Hd %Ld %i' -- "$file" 2>/dev/null) || continue
+    read -r major minor inode <<< "$id"
+    id=$(printf '%02x:%02x:%s' "$major" "$minor" "$inode")
+    if grep -q -e " $id " /proc/locks 2>/dev/null; then
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Runs apt-get (through sudo when not root, non-interactive) with the given arguments. While
+# another apt-get or dpkg holds the package manager's lock, it waits for it (at most
+# TAMVIK_PACKAGE_LOCK_WAIT seconds, and says so) instead of failing: apt-get itself waits for
+# dpkg's lock when given DPkg::Lock::Timeout, but "apt-get update" fails at once on the lock of the
+# package lists, so a run that fails while a lock is held runs again once it is free.
+tamvik_apt_get() {
+  local sudo=() deadline=$((SECONDS + TAMVIK_PACKAGE_LOCK_WAIT)) said="" status
+  local minutes=$((TAMVIK_PACKAGE_LOCK_WAIT / 60))
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+  fi
+  while :; do
+    while tamvik_locked "${TAMVIK_PACKAGE_LOCKS[@]}"; do
+      if [ "$SECONDS" -ge "$deadline" ]; then
+        echo "The package manager's lock is still held after $minutes minutes; giving up." >&2
+        return 100
+      fi
+      if [ -z "$said" ]; then
+        echo "Waiting for the package manager's lock (another apt-get or dpkg runs;" \
+          "at most $minutes minutes)..."
+        said=1
+      fi
+      sleep 2
+    done
+    status=0
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get \
+      -o DPkg::Lock::Timeout=$((deadline > SECONDS ? deadline - SECONDS : 0)) "$@" || status=$?
+    if [ $status -eq 0 ] || [ "$SECONDS" -ge "$deadline" ] ||
+      ! tamvik_locked "${TAMVIK_PACKAGE_LOCKS[@]}"; then
+      return $status
+    fi
+  done
+}
+
 # Installs the packages that dpkg does not report as installed (the given ones, else
 # TAMVIK_PACKAGES); apt-get update runs only when something is missing.
 tamvik_install_missing() {
@@ -55,12 +111,8 @@ tamvik_install_missing() {
     return 0
   fi
   echo "Installing: ${missing[*]}"
-  local sudo=""
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
-  fi
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  tamvik_apt_get update -qq || return
+  tamvik_apt_get install -y -qq "${missing[@]}"
 }
 
 # ---- tools/run's settings ----
