@@ -70,10 +70,9 @@ std::string_view MarkedFile(std::string_view line) {
   return rest;
 }
 
-// Where a note's line is: "<file>, line N", or "line N" without a file name.
-std::string LinePlace(std::string_view file, size_t line) {
-  std::string place = file.empty() ? std::string() : std::string(file) + ", ";
-  return place + "line " + std::to_string(line);
+// What a note starts with: "<file>, ", or nothing without a file name.
+std::string FilePrefix(std::string_view file) {
+  return file.empty() ? std::string() : std::string(file) + ", ";
 }
 
 }  // namespace
@@ -165,11 +164,11 @@ std::map<std::string, std::string> ParseConfigText(std::string_view text,
   size_t noted = 0;
   auto note = [&](size_t line, const std::string& what) {
     if (notes == nullptr) return;
-    if (noted < kMaxNotes) notes->push_back(LinePlace(file_of(line), line) + ": " + what);
+    if (noted < kMaxNotes) {
+      notes->push_back(FilePrefix(file_of(line)) + "line " + std::to_string(line) + ": " + what);
+    }
     if (noted == kMaxNotes) {
-      const std::string_view where = file_of(line);
-      notes->push_back((where.empty() ? std::string() : std::string(where) + ", ") +
-                       "more lines ignored; the rest are not listed");
+      notes->push_back(FilePrefix(file_of(line)) + "more lines ignored; the rest are not listed");
     }
     ++noted;
   };
