@@ -42,8 +42,37 @@ std::string Quote(std::string_view s) {
   return out;
 }
 
-std::string LineNote(size_t line, const std::string& text) {
-  return "line " + std::to_string(line) + ": " + text;
+// The first control byte of a value (below 0x20 but the tab, or DEL), or npos. A NUL would cut the
+// value short wherever it is used as a C string; the others stand for no character of a name.
+size_t FindControlByte(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::string HexByte(unsigned char c) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[c >> 4] + kDigits[c & 0xF];
+}
+
+// The path a marker line names (see kConfigLinesAboveFrom), or empty when the line is none: the
+// word, white space, then an absolute path without control bytes.
+std::string_view MarkedFile(std::string_view line) {
+  if (line.substr(0, kConfigLinesAboveFrom.size()) != kConfigLinesAboveFrom) return {};
+  std::string_view rest = line.substr(kConfigLinesAboveFrom.size());
+  if (rest.empty() || (rest.front() != ' ' && rest.front() != '\t')) return {};
+  rest = Trim(rest);
+  if (rest.empty() || rest.front() != '/' || FindControlByte(rest) != std::string_view::npos) {
+    return {};
+  }
+  return rest;
+}
+
+// What a note starts with: "<file>, ", or nothing without a file name.
+std::string FilePrefix(std::string_view file) {
+  return file.empty() ? std::string() : std::string(file) + ", ";
 }
 
 }  // namespace
@@ -106,21 +135,43 @@ bool Config::GetSwitch(std::string_view key, bool fallback) const {
 }
 
 std::map<std::string, std::string> ParseConfigText(std::string_view text,
-                                                   std::vector<std::string>* notes) {
+                                                   std::vector<std::string>* notes,
+                                                   std::string_view file) {
   std::map<std::string, std::string> values;
   std::set<std::string> unknown_reported;
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
+  // The last marker line, if any: the lines above it are reported as the marked file's.
+  size_t marker_line = 0;
+  std::string_view marked_file;
+  if (notes != nullptr) {
+    size_t n = 0;
+    for (std::string_view rest = text; !rest.empty();) {
+      ++n;
+      const size_t eol = rest.find('\n');
+      const std::string_view marked = MarkedFile(Trim(rest.substr(0, eol)));
+      if (!marked.empty()) {
+        marker_line = n;
+        marked_file = marked;
+      }
+      rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
+    }
+  }
+  auto file_of = [&](size_t line) { return line < marker_line ? marked_file : file; };
   // A file of junk would give a note per line; the first few tell the user enough.
   constexpr size_t kMaxNotes = 20;
   size_t noted = 0;
   auto note = [&](size_t line, const std::string& what) {
     if (notes == nullptr) return;
-    if (noted < kMaxNotes) notes->push_back(LineNote(line, what));
-    if (noted == kMaxNotes) notes->push_back("more lines ignored; the rest are not listed");
+    if (noted < kMaxNotes) {
+      notes->push_back(FilePrefix(file_of(line)) + "line " + std::to_string(line) + ": " + what);
+    }
+    if (noted == kMaxNotes) {
+      notes->push_back(FilePrefix(file_of(line)) + "more lines ignored; the rest are not listed");
+    }
     ++noted;
   };
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    text.remove_prefix(kByteOrderMark.size());
-  }
   size_t line_number = 0;
   while (!text.empty()) {
     ++line_number;
@@ -141,12 +192,23 @@ std::map<std::string, std::string> ParseConfigText(std::string_view text,
       continue;
     }
     std::string lower = Lower(key);
-    switch (ConfigKeyKindOf(lower)) {
+    const ConfigKeyKind kind = ConfigKeyKindOf(lower);
+    if (kind == ConfigKeyKind::kUnknown) {
+      if (unknown_reported.insert(lower).second) {
+        note(line_number, "unknown key " + Quote(key) + " (misspelt?); ignored");
+      }
+      continue;
+    }
+    if (const size_t at = FindControlByte(value); at != std::string_view::npos) {
+      note(line_number, Quote(key) + " has a control byte (" +
+                            HexByte(static_cast<unsigned char>(value[at])) + ") at byte " +
+                            std::to_string(at + 1) + " of its value " + Quote(value) +
+                            "; ignored");
+      continue;
+    }
+    switch (kind) {
       case ConfigKeyKind::kUnknown:
-        if (unknown_reported.insert(lower).second) {
-          note(line_number, "unknown key " + Quote(key) + " (misspelt?); ignored");
-        }
-        continue;
+        continue;  // reported above
       case ConfigKeyKind::kText:
         break;
       case ConfigKeyKind::kNumber: {
@@ -257,9 +319,7 @@ FileConfig::FileConfig(std::string path) : path_(std::move(path)) {
   }
   text.resize(got);
   present_ = true;
-  std::vector<std::string> notes;
-  values_ = ParseConfigText(text, &notes);
-  for (std::string& n : notes) notes_.push_back(path_ + ", " + n);
+  values_ = ParseConfigText(text, &notes_, path_);
 }
 
 std::optional<std::string> FileConfig::Get(std::string_view key) const {

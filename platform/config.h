@@ -9,6 +9,8 @@
 // a key wins. The keys the program knows and their kinds of value are listed in ConfigKeyKind;
 // a line the reader cannot use is reported with its line number (ParseConfigText's notes) and
 // ignored, so the key keeps its default:
+//   - a value holds no control byte (below 0x20 but the tab, or DEL: a NUL would cut it short
+//     where it is used); a tab is white space, dropped around a value and kept inside one;
 //   - numbers are whole decimal numbers ("0555" is 555); the pixel format is 565 or 555;
 //   - switches are 1/0, yes/no, true/false or on/off in any case;
 //   - drive lines are as ParseDriveSetting (platform/files.h) reads them;
@@ -52,10 +54,19 @@ bool ParseSwitch(std::string_view text, bool* value);
 // range.
 bool ParseDecimal(std::string_view text, long* value);
 
+// The word of a marker line, "#@lines-above-from <absolute path>": a comment to the reader, which
+// says that the lines above it are the named file's, each at its own line number there. tools/run
+// writes it into the settings it makes from the user's (their lines first, then its own), so that
+// a report names the file the person wrote. The last marker line counts; the word is matched
+// exactly, with white space after it and a path that starts with '/' and holds no control byte.
+inline constexpr std::string_view kConfigLinesAboveFrom = "#@lines-above-from";
+
 // Parses the file format above into lower-cased keys. Lines that cannot be used are left out and,
-// when `notes` is given, described there as "line N: ...".
+// when `notes` is given, described there as "<file>, line N: ..." ("line N: ..." when `file` is
+// empty), a line above a marker line as "<marked file>, line N: ...".
 std::map<std::string, std::string> ParseConfigText(std::string_view text,
-                                                   std::vector<std::string>* notes = nullptr);
+                                                   std::vector<std::string>* notes = nullptr,
+                                                   std::string_view file = {});
 
 // The default location: $XDG_CONFIG_HOME/tamvik/tamvik.conf, else ~/.config/tamvik/tamvik.conf.
 std::string DefaultConfigPath();
@@ -77,7 +88,8 @@ class FileConfig final : public Config {
   std::string Problem() const override { return problem_; }
   std::string Location() const override { return path_; }
   const std::string& path() const { return path_; }
-  // The lines that were ignored, each as "<path>:<line>: <what>".
+  // The lines that were ignored, each as "<path>, line N: <what>" (the marked file's path for a
+  // line above a marker line).
   const std::vector<std::string>& notes() const { return notes_; }
 
  private:

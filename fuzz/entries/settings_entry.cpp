@@ -35,7 +35,7 @@ std::string WithCrLf(const std::string& text) {
 }  // namespace
 
 // The input is the settings file. Rules: every key kept is a known one, lower-cased and trimmed;
-// every value is trimmed, holds no line feed and is of its key's kind (a decimal number, a switch
+// every value is trimmed, holds no control byte but the tab and is of its key's kind (a decimal number, a switch
 // word, a drive line); at most 21 notes; a byte-order mark in front and CR LF line ends change
 // nothing; the file reader gives the same values (or refuses a file past its cap) and the drive
 // table takes exactly the drive lines kept.
@@ -54,6 +54,11 @@ void SettingsEntry(const uint8_t* data, size_t size) {
     Check(lower, kName, "a key is not lower-cased");
     Check(Trimmed(value) && value.find('\n') == std::string::npos, kName,
           "a value is untrimmed or holds a line feed");
+    bool control = false;
+    for (char c : value) {
+      control = control || (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
+    }
+    Check(!control, kName, "a value holds a control byte other than the tab");
     switch (platform::ConfigKeyKindOf(key)) {
       case platform::ConfigKeyKind::kUnknown:
         Check(false, kName, "an unknown key was kept");

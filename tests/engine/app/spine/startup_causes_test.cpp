@@ -155,6 +155,12 @@ TEST(StartupCauses, EachProblemNamesItsCauseAndEndsWithItsStatus) {
       {"no install directory key", [](Start& s) { s.Settings("Instal Directory = /x\n"); },
        kExitNotInstalled,
        std::string(kNotInstalled) + "(no value \"Install Directory\" in {conf})", ""},
+      // The line is refused whole (and reported): the game does not run on the part before
+      // the NUL.
+      {"a NUL inside the install directory",
+       [](Start& s) { s.Install(s.tree.Path("install") + std::string(1, '\0') + "/rest"); },
+       kExitNotInstalled,
+       std::string(kNotInstalled) + "(no value \"Install Directory\" in {conf})", ""},
       {"install directory missing", [](Start& s) { s.Install(s.tree.Path("gone")); },
        kExitNotInstalled,
        std::string(kNotInstalled) + "(the install directory {install}gone does not exist)", ""},
