@@ -129,12 +129,13 @@ tamvik_user_settings() {
 # Prints the value of the last "Install Directory" line of a settings file (the one the program
 # takes), trimmed (empty when the line has none); fails when the file cannot be read or has no
 # such line. The value is not checked here: the game checks it and reports a line it cannot use. A
-# file with NUL bytes is read as text all the same (they are dropped from the value printed).
+# file with NUL bytes is read as text all the same (they are dropped from the value printed); a
+# byte-order mark before the first line is passed over, as the program passes over it.
 tamvik_settings_install_dir() {
-  local conf=$1 line
+  local conf=$1 line bom=$'\xef\xbb\xbf'
   [[ -f "$conf" && -r "$conf" ]] || return 1
   line=$(set -o pipefail
-    grep -a -i -E '^[[:space:]]*install[[:space:]]+directory[[:space:]]*=' -- "$conf" |
+    grep -a -i -E "^(${bom})?[[:space:]]*install[[:space:]]+directory[[:space:]]*=" -- "$conf" |
       tail -n 1 | tr -d '\000\r') || return 1
   line=${line#*=}
   line=${line#"${line%%[![:space:]]*}"}

@@ -49,6 +49,7 @@ install_dir "the last line, as the program takes it" \
   'Install Directory = /old\nWindowed = 1\nINSTALL DIRECTORY = /new\n' /new
 install_dir "a NUL on another line" 'Drive E = cdrom /m\0x\nInstall Directory = /games\n' /games
 install_dir "a NUL in the line itself" 'Install Directory = /games\0/rest\n' /games/rest
+install_dir "after a byte-order mark" '\xef\xbb\xbfInstall Directory = /games\n' /games
 install_dir "an empty value" 'Install Directory =\n' ''
 install_dir "no install line" 'Windowed = 1\n# Install Directory = /games\n' -
 install_dir "no settings file" - -
