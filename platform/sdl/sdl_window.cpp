@@ -354,7 +354,7 @@ bool SdlWindow::TakeTermination(Event& out) {
   const unsigned received = g_termination_signals.load();
   if (received == terminations_taken_.load()) return false;
   terminations_taken_.store(received);
-  out = {EventKind::kSysKeyDown, kVkF4};
+  out = {EventKind::kTerminate, 0};
   return true;
 }
 

@@ -4,15 +4,17 @@
 // window when the settings ask for it ("Windowed=1").
 //
 // Events: focus gained and lost become the activation events; the window system's close request
-// (the close button, Alt+F4 through the window manager, a termination signal) and Alt+F4 seen as
-// a key become the Alt+F4 system key, so that they take the program's quit path. Events posted
-// through PostEvent (from any thread) are taken before the window system's events, as posted
-// messages go before input. Every SDL event pumped here is also handed to the event listeners,
-// for the services that read keyboard and mouse events.
+// (the close button, Alt+F4 through the window manager) and Alt+F4 seen as a key become the
+// Alt+F4 system key, so that they take the program's quit path (which a playing movie refuses).
+// Events posted through PostEvent (from any thread) are taken before the window system's events,
+// as posted messages go before input. Every SDL event pumped here is also handed to the event
+// listeners, for the services that read keyboard and mouse events.
 //
-// Termination signals (SIGTERM, SIGINT) are the program's own, not SDL's: each is taken as the
-// window system's close request, also while a box is up, which it closes first (SDL's handlers
-// would only queue an event that nobody reads while a box waits for its answer).
+// Termination signals (SIGTERM, SIGINT) are the program's own, not SDL's: they become the
+// termination event (EventKind::kTerminate, several at once one), taken before any other, which
+// ends the program in every state, a movie included; also while a box is up, which a signal
+// closes first (SDL's handlers would only queue an event that nobody reads while a box waits for
+// its answer).
 //
 // The display test refuses SDL's stand-in drivers ("offscreen", "dummy": no picture anywhere)
 // unless the user named that driver in SDL_VIDEODRIVER.
@@ -100,8 +102,8 @@ class SdlWindow final : public Window {
 
  private:
   bool TakePosted(Event& out);
-  // A termination signal not yet taken: whether there is one; Take also takes it as the close
-  // request (several at once are one).
+  // A termination signal not yet taken: whether there is one; Take also takes it as the
+  // termination event (several at once are one).
   bool TerminationPending() const;
   bool TakeTermination(Event& out);
   // The box drawn with the program's glyphs, shown until OK (Enter, Space, Escape, the button, or
