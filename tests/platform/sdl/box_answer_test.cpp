@@ -1,8 +1,9 @@
 // The program's start-up boxes on a bare X server (a private Xvfb, no window manager), as a person
 // meets them with only a keyboard: the box holds the keyboard wherever the pointer is, Return,
 // Escape or numpad Enter answer it, and a termination signal ends the program while it is up,
-// each with the box's status. Skipped where no Xvfb (or no XTEST library for the keys) is
-// installed.
+// each with the box's status; the keyboard then goes back to the window that held it before the
+// box (the running copy's, for the box of a second copy). Skipped where no Xvfb (or no XTEST
+// library for the keys) is installed.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -50,6 +51,8 @@ TEST(BoxAnswers, TheKeyboardOrASignalAnswersAStartUpBoxWithItsStatus) {
        kExitAlreadyRunning},
       {"already running (the glyph box), SIGINT", Box::kGlyphs, 0, SIGINT, kExitAlreadyRunning},
   };
+  // A window of another program, which holds the keyboard when each box comes.
+  const Window holder = x.MakeWindow(0, 0, 200, 100, 0x204060);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::TempTree tree;
@@ -75,6 +78,7 @@ TEST(BoxAnswers, TheKeyboardOrASignalAnswersAStartUpBoxWithItsStatus) {
         // The box's answer is what is tested here, not the program's leaks (their own tests).
         "ASAN_OPTIONS=detect_leaks=0"};
     if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+    x.GiveKeyboard(holder);
     const std::vector<Window> before = x.Windows();
     const pid_t program = Spawn({TAMVIK_PROGRAM}, env, tree.Path("work"));
     ASSERT_GT(program, 0);
@@ -93,6 +97,10 @@ TEST(BoxAnswers, TheKeyboardOrASignalAnswersAStartUpBoxWithItsStatus) {
     }
     const std::optional<int> status = WaitForExit(program, std::chrono::seconds(5));
     EXPECT_EQ(status, std::optional<int>(c.status));
+    // Not left to the window under the pointer, which would take itself as not having it.
+    EXPECT_TRUE(x.WaitForFocusOn(holder, std::chrono::seconds(2)))
+        << "the keyboard did not go back to the window that held it (it is at 0x" << std::hex
+        << x.Focus() << ")";
     ::kill(-program, SIGKILL);  // what is left of its group (nothing, when all went well)
     if (!status) {
       ::kill(program, SIGKILL);
