@@ -22,6 +22,8 @@ enum class EventKind : uint32_t {
   kSysCommand,    // param: system command (0xF100 is the keyboard menu, i.e. Alt alone)
   kInputLanguageChangeRequest,
   kClose,         // the window is asked to close
+  kTerminate,     // a termination signal: the program ends whatever it does, a movie included
+                  // (unlike Alt+F4 or the close button, which a playing movie refuses)
   kDestroy,       // the window is being destroyed
   kQuit,          // ends the message loop; param is the exit code
   kUser13,        // the movie player's end notice (WM_USER + 13)

@@ -11,11 +11,36 @@ namespace platform::sdl {
 SdlDisplay::SdlDisplay(SdlWindow& window, const Config& config)
     : window_(window), config_(config) {}
 
-SdlDisplay::~SdlDisplay() { RestoreMode(); }
+SdlDisplay::~SdlDisplay() {
+  if (listener_id_ != 0) window_.RemoveEventListener(listener_id_);
+  RestoreMode();
+}
 
 bool SdlDisplay::Open() {
   open_ = window_.renderer() != nullptr;
+  if (open_ && listener_id_ == 0) {
+    listener_id_ = window_.AddEventListener([this](const SDL_Event& event) {
+      SDL_Window* shown = window_.handle();
+      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED &&
+          shown != nullptr && event.window.windowID == SDL_GetWindowID(shown)) {
+        Redraw();
+      }
+    });
+  }
   return open_;
+}
+
+void SdlDisplay::Redraw() {
+  SDL_Renderer* renderer = window_.renderer();
+  // Only the picture last shown, from the texture it went into.
+  if (!open_ || !shown_ || texture_ == nullptr || renderer == nullptr ||
+      texture_renderer_ != renderer) {
+    return;
+  }
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  if (SDL_RenderClear(renderer) == 0 && SDL_RenderCopy(renderer, texture_, nullptr, nullptr) == 0) {
+    SDL_RenderPresent(renderer);
+  }
 }
 
 bool SdlDisplay::SetExclusive() { return open_; }
@@ -50,6 +75,7 @@ std::unique_ptr<Surface> SdlDisplay::CreateSurface(SurfaceRole role, int width, 
 bool SdlDisplay::CreateClipper(int, int) { return open_; }
 
 bool SdlDisplay::Present(const Surface& front) {
+  shown_ = false;  // the texture holds no whole picture until this one is drawn
   SDL_Renderer* renderer = window_.renderer();
   if (!open_ || renderer == nullptr || front.width() != width_ || front.height() != height_ ||
       front.layout() != layout_) {
@@ -66,6 +92,7 @@ bool SdlDisplay::Present(const Surface& front) {
     return false;
   }
   SDL_RenderPresent(renderer);
+  shown_ = true;
   return true;
 }
 
@@ -74,6 +101,7 @@ void SdlDisplay::RestoreMode() {
   if (texture_ != nullptr && texture_renderer_ == window_.renderer()) SDL_DestroyTexture(texture_);
   texture_ = nullptr;
   texture_renderer_ = nullptr;
+  shown_ = false;
 }
 
 void SdlDisplay::Close() {

@@ -6,6 +6,10 @@
 //
 // Present runs on the thread that owns the window (the main thread).
 //
+// When the window is uncovered (an expose: a box over it closed), the picture last shown is drawn
+// again from its texture: the game itself shows a picture only when it changes, and a paused game
+// shows none, so what covered the window would otherwise stay on the screen.
+//
 // This header includes no SDL header: the SDL types are only declared.
 
 #include "platform/display.h"
@@ -40,6 +44,8 @@ class SdlDisplay final : public Display {
 
  private:
   bool MakeTexture();
+  // Draws the picture last shown again (nothing when none is in the texture).
+  void Redraw();
 
   SdlWindow& window_;
   const Config& config_;
@@ -49,6 +55,8 @@ class SdlDisplay final : public Display {
   int height_ = 0;
   SDL_Texture* texture_ = nullptr;
   SDL_Renderer* texture_renderer_ = nullptr;  // the renderer the texture belongs to
+  bool shown_ = false;  // the texture holds the picture last shown
+  int listener_id_ = 0;  // the window's event listener that redraws on an expose
 };
 
 }  // namespace platform::sdl

@@ -320,8 +320,12 @@ bool SdlWindow::Translate(const SDL_Event& event, Event& out) {
       }
       out = {EventKind::kInput, 0};
       return true;
-    case SDL_KEYUP:
     case SDL_MOUSEBUTTONDOWN:
+      // A click on the window gives it the keyboard where no window manager does.
+      if (OnThisWindow(event.button.windowID)) ReclaimKeyboard(window_, Reclaim::kAlways);
+      out = {EventKind::kInput, 0};
+      return true;
+    case SDL_KEYUP:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEMOTION:
     case SDL_MOUSEWHEEL:
@@ -329,14 +333,20 @@ bool SdlWindow::Translate(const SDL_Event& event, Event& out) {
       return true;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+          // Shown or uncovered while no window holds the keyboard (a box of another program
+          // that held it went): the keyboard is taken back where no window manager hands it on.
+          // An uncovered window's picture is drawn again by the display, which listens for it.
+          if (OnThisWindow(event.window.windowID)) ReclaimKeyboard(window_, Reclaim::kWhenUnheld);
+          if (event.window.event == SDL_WINDOWEVENT_SHOWN) return false;
+          out = {EventKind::kPaint, 0};
+          return true;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           out = {EventKind::kActivateApp, 1};
           return true;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           out = {EventKind::kActivateApp, 0};
-          return true;
-        case SDL_WINDOWEVENT_EXPOSED:
-          out = {EventKind::kPaint, 0};
           return true;
         default:
           return false;
@@ -344,6 +354,10 @@ bool SdlWindow::Translate(const SDL_Event& event, Event& out) {
     default:
       return false;  // everything the game does not handle
   }
+}
+
+bool SdlWindow::OnThisWindow(uint32_t window_id) const {
+  return window_ != nullptr && window_id == SDL_GetWindowID(window_);
 }
 
 bool SdlWindow::TerminationPending() const {
@@ -354,7 +368,7 @@ bool SdlWindow::TakeTermination(Event& out) {
   const unsigned received = g_termination_signals.load();
   if (received == terminations_taken_.load()) return false;
   terminations_taken_.store(received);
-  out = {EventKind::kSysKeyDown, kVkF4};
+  out = {EventKind::kTerminate, 0};
   return true;
 }
 
@@ -415,6 +429,7 @@ void SdlWindow::MessageBox(bool owned, const std::string& text, const std::strin
   const char* driver = video_ready_ ? SDL_GetCurrentVideoDriver() : std::getenv("SDL_VIDEODRIVER");
   if (IsHeadlessDriver(driver)) return;  // nobody could answer it: taken as OK
   SDL_Window* parent = owned ? window_ : nullptr;
+  const KeyboardHolder holder;  // noted before the box takes the keyboard
   std::vector<BoxTextLine> lines;
   if (!(video_ready_ && BoxLinesWithGlyphs(text, lines) && ShowGlyphBox(parent, caption, lines))) {
     const ForeignBoxWatch watch(caption, [this] { return TerminationPending(); });
@@ -425,7 +440,9 @@ void SdlWindow::MessageBox(bool owned, const std::string& text, const std::strin
       std::fprintf(stderr, "tamvik: the message box could not be shown: %s\n", SDL_GetError());
     }
   }
-  GiveKeyboard(window_);  // back to the game, which a bare X server would leave without it
+  // The keyboard goes back to the window that held it, else to the game's: a bare X server would
+  // leave it to whichever window is under the pointer, which takes itself as not having it.
+  if (!holder.GiveBack()) GiveKeyboard(window_);
 }
 
 namespace {

@@ -3,16 +3,21 @@
 // fit with its 4:3 shape kept (black bars), on the whole desktop by default or in a resizable
 // window when the settings ask for it ("Windowed=1").
 //
-// Events: focus gained and lost become the activation events; the window system's close request
-// (the close button, Alt+F4 through the window manager, a termination signal) and Alt+F4 seen as
-// a key become the Alt+F4 system key, so that they take the program's quit path. Events posted
-// through PostEvent (from any thread) are taken before the window system's events, as posted
-// messages go before input. Every SDL event pumped here is also handed to the event listeners,
-// for the services that read keyboard and mouse events.
+// Without a window manager (a bare X server) the window takes the keyboard back itself: when it
+// is clicked, and when it shows or is uncovered while no window holds the keyboard.
 //
-// Termination signals (SIGTERM, SIGINT) are the program's own, not SDL's: each is taken as the
-// window system's close request, also while a box is up, which it closes first (SDL's handlers
-// would only queue an event that nobody reads while a box waits for its answer).
+// Events: focus gained and lost become the activation events; the window system's close request
+// (the close button, Alt+F4 through the window manager) and Alt+F4 seen as a key become the
+// Alt+F4 system key, so that they take the program's quit path (which a playing movie refuses).
+// Events posted through PostEvent (from any thread) are taken before the window system's events,
+// as posted messages go before input. Every SDL event pumped here is also handed to the event
+// listeners, for the services that read keyboard and mouse events.
+//
+// Termination signals (SIGTERM, SIGINT) are the program's own, not SDL's: they become the
+// termination event (EventKind::kTerminate, several at once one), taken before any other, which
+// ends the program in every state, a movie included; also while a box is up, which a signal
+// closes first (SDL's handlers would only queue an event that nobody reads while a box waits for
+// its answer).
 //
 // The display test refuses SDL's stand-in drivers ("offscreen", "dummy": no picture anywhere)
 // unless the user named that driver in SDL_VIDEODRIVER.
@@ -69,7 +74,8 @@ class SdlWindow final : public Window {
   // text to stderr, so that a start from a terminal shows why the program ended. A box whose
   // every line the program's glyphs draw (Window::SetBoxGlyphs) is a small window of its own
   // drawn with them; any other is SDL's message box. Either holds the keyboard while it is up,
-  // also without a window manager (then the game window takes it back afterwards), and a
+  // also without a window manager (then, once it is answered, the keyboard goes back to the
+  // window that held it before, of whichever program, else to the game window), and a
   // termination signal closes it.
   void MessageBox(bool owned, const std::string& text, const std::string& caption) override;
   // Writes "tamvik: <text>" to stderr.
@@ -100,8 +106,10 @@ class SdlWindow final : public Window {
 
  private:
   bool TakePosted(Event& out);
-  // A termination signal not yet taken: whether there is one; Take also takes it as the close
-  // request (several at once are one).
+  // Whether the SDL window id is the program window's.
+  bool OnThisWindow(uint32_t window_id) const;
+  // A termination signal not yet taken: whether there is one; Take also takes it as the
+  // termination event (several at once are one).
   bool TerminationPending() const;
   bool TakeTermination(Event& out);
   // The box drawn with the program's glyphs, shown until OK (Enter, Space, Escape, the button, or

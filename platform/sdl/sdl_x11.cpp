@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -63,15 +64,69 @@ void GuardForks() {
   });
 }
 
-// The watch's connection may meet a box that has just gone (the person answered it at that
-// moment): errors on it are dropped; the program's own connection keeps the handler it had.
+// The connections of this file's own (a box watch's, a keyboard holder's) may meet a window that
+// has just gone (a box answered at that moment, another program's window closed): errors on them
+// are dropped; the program's own connection keeps the handler it had. Xlib has one handler for
+// all connections: it is put in while any quiet connection is open.
 std::mutex g_handler_mutex;
-std::atomic<Display*> g_watch_display{nullptr};
+std::array<std::atomic<Display*>, 4> g_quiet_displays{};
+int g_quiet_count = 0;
 XErrorHandler g_previous_handler = nullptr;
 
-int WatchErrorHandler(Display* display, XErrorEvent* error) {
-  if (display == g_watch_display.load()) return 0;
+int QuietErrorHandler(Display* display, XErrorEvent* error) {
+  for (const std::atomic<Display*>& quiet : g_quiet_displays) {
+    if (quiet.load() == display) return 0;
+  }
   return g_previous_handler != nullptr ? g_previous_handler(display, error) : 0;
+}
+
+// Opens a connection whose errors are dropped; null when none opens (or too many are open).
+Display* OpenQuietDisplay() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return nullptr;
+  std::lock_guard lock(g_handler_mutex);
+  for (std::atomic<Display*>& quiet : g_quiet_displays) {
+    if (quiet.load() != nullptr) continue;
+    quiet.store(display);
+    if (g_quiet_count++ == 0) g_previous_handler = XSetErrorHandler(QuietErrorHandler);
+    return display;
+  }
+  XCloseDisplay(display);
+  return nullptr;
+}
+
+void CloseQuietDisplay(Display* display) {
+  if (display == nullptr) return;
+  XSync(display, False);  // errors still on their way come in while the connection is quiet
+  {
+    std::lock_guard lock(g_handler_mutex);
+    for (std::atomic<Display*>& quiet : g_quiet_displays) {
+      if (quiet.load() == display) quiet.store(nullptr);
+    }
+    if (--g_quiet_count == 0) {
+      XSetErrorHandler(g_previous_handler);
+      g_previous_handler = nullptr;
+    }
+  }
+  XCloseDisplay(display);
+}
+
+// No window holds the keyboard: it goes to the window under the pointer, or nowhere.
+bool Unheld(Display* display, Window focus) {
+  return focus == None || focus == PointerRoot || focus == DefaultRootWindow(display);
+}
+
+// The X connection and window of an SDL window on X11; false for any other.
+bool X11Window(SDL_Window* window, Display*& display, Window& xwindow) {
+  if (window == nullptr || !OnX11()) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  display = info.info.x11.display;
+  xwindow = info.info.x11.window;
+  return true;
 }
 
 std::vector<unsigned long> TopLevelWindows(Display* display) {
@@ -153,11 +208,40 @@ void AskToClose(Display* display, Window window) {
 }  // namespace
 
 void GiveKeyboard(SDL_Window* window) {
-  if (window == nullptr || !OnX11()) return;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
-  Focus(info.info.x11.display, info.info.x11.window);
+  Display* display = nullptr;
+  Window xwindow = None;
+  if (X11Window(window, display, xwindow)) Focus(display, xwindow);
+}
+
+void ReclaimKeyboard(SDL_Window* window, Reclaim when) {
+  Display* display = nullptr;
+  Window xwindow = None;
+  if (!X11Window(window, display, xwindow) || WindowManagerPresent(display)) return;
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus == xwindow || (when == Reclaim::kWhenUnheld && !Unheld(display, focus))) return;
+  Focus(display, xwindow);
+}
+
+KeyboardHolder::KeyboardHolder() {
+  if (!OnX11()) return;
+  display_ = OpenQuietDisplay();
+  if (display_ == nullptr) return;
+  Window focus = None;
+  int revert = 0;
+  if (!WindowManagerPresent(display_)) XGetInputFocus(display_, &focus, &revert);
+  if (focus != None && !Unheld(display_, focus)) window_ = focus;
+}
+
+KeyboardHolder::~KeyboardHolder() { CloseQuietDisplay(display_); }
+
+bool KeyboardHolder::GiveBack() const {
+  if (display_ == nullptr || window_ == None) return false;
+  // The window may have gone meanwhile (its program ended): then the keyboard stays where it fell.
+  if (!Focus(display_, window_)) return false;
+  XSync(display_, False);
+  return true;
 }
 
 ForeignBoxWatch::ForeignBoxWatch(const std::string& caption,
@@ -165,15 +249,10 @@ ForeignBoxWatch::ForeignBoxWatch(const std::string& caption,
     : caption_(caption), close_requested_(std::move(close_requested)) {
   if (!OnX11()) return;
   GuardForks();
-  display_ = XOpenDisplay(nullptr);
+  display_ = OpenQuietDisplay();
   if (display_ == nullptr) return;
   // Before the box shows: what was there already is not the box.
   before_ = TopLevelWindows(display_);
-  {
-    std::lock_guard lock(g_handler_mutex);
-    g_watch_display.store(display_);
-    g_previous_handler = XSetErrorHandler(WatchErrorHandler);
-  }
   thread_ = std::thread([this] { Run(); });
   // Until the thread runs its own code: starting a thread takes locks too (its stack, its
   // allocator cache), which the box's fork must not copy half way.
@@ -183,14 +262,7 @@ ForeignBoxWatch::ForeignBoxWatch(const std::string& caption,
 ForeignBoxWatch::~ForeignBoxWatch() {
   stop_.store(true);
   if (thread_.joinable()) thread_.join();
-  if (display_ == nullptr) return;
-  {
-    std::lock_guard lock(g_handler_mutex);
-    XSetErrorHandler(g_previous_handler);
-    g_previous_handler = nullptr;
-    g_watch_display.store(nullptr);
-  }
-  XCloseDisplay(display_);
+  CloseQuietDisplay(display_);
 }
 
 void ForeignBoxWatch::Run() {

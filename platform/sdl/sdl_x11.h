@@ -22,9 +22,36 @@ struct _XDisplay;
 namespace platform::sdl {
 
 // Gives the window the keyboard on a bare X server. When the window goes, the keyboard falls to
-// the window under the pointer (not to no window at all), so that the program behind a box that
-// closes gets it back.
+// the window under the pointer (not to no window at all).
 void GiveKeyboard(SDL_Window* window);
+
+// The program window takes the keyboard back on a bare X server, where nobody else would hand it
+// over: kAlways (a click on it) unless it holds it already; kWhenUnheld (it shows or is
+// uncovered) only when no window holds it, the keyboard having fallen to the pointer's window or
+// to none, as when another program's box that held it went.
+enum class Reclaim { kAlways, kWhenUnheld };
+void ReclaimKeyboard(SDL_Window* window, Reclaim when);
+
+// Notes, on a bare X server, the window that holds the keyboard when made, of whichever program;
+// GiveBack hands the keyboard back to it when it still shows. A box notes it before it takes the
+// keyboard and gives it back once answered: the keyboard returns to where it was (the running
+// copy's window, for the box of a second copy) instead of falling to the pointer's window, which
+// no program then takes as having it. Nothing is noted under a window manager, which hands the
+// keyboard on itself, nor when no window held it.
+class KeyboardHolder {
+ public:
+  KeyboardHolder();
+  ~KeyboardHolder();
+  KeyboardHolder(const KeyboardHolder&) = delete;
+  KeyboardHolder& operator=(const KeyboardHolder&) = delete;
+
+  // Whether the keyboard went back to the noted window.
+  bool GiveBack() const;
+
+ private:
+  _XDisplay* display_ = nullptr;  // a connection of its own: there may be no program window yet
+  unsigned long window_ = 0;      // the noted window; 0: none
+};
 
 // Lives while SDL's own message box titled `caption` is up (the calling thread shows it meanwhile):
 // a thread of its own finds the box once it shows, gives it the keyboard on a bare X server, and

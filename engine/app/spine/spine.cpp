@@ -248,6 +248,11 @@ void MainWndProc(platform::Window* window, const platform::Event& event) {
     case EventKind::kCommand:
       if ((event.param & 0xFFFFu) == platform::kCommandQuit) RequestQuit(window);
       break;
+    case EventKind::kTerminate:
+      // Asked to end from outside (kill, Ctrl+C, a shutdown): nothing refuses it, and the engine
+      // is released as on any quit, a playing movie stopped first.
+      TermAndClose(window);
+      break;
     case EventKind::kClose:
       window->Destroy();
       OnDestroy(window);

@@ -143,6 +143,9 @@ TEST(MovieFaults, FaultsWhileAMoviePlaysThroughTheLoop) {
        false},
       // The next frame carries the quit out, stopping the movie first.
       {"the game asks to quit", [](MovieProgram&) { AppSetQuit(); }, true},
+      // Kill, Ctrl+C or a shutdown: not refused, the movie stopped before the engine goes.
+      {"a termination signal",
+       [](MovieProgram& p) { p.host_window().PostEvent({EventKind::kTerminate, 0}); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

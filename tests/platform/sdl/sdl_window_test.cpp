@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +130,46 @@ TEST_F(SdlSmoke, KeyAndMouseMessagesArriveAsInputEvents) {
     ASSERT_EQ(SDL_PushEvent(&sdl), 1) << SDL_GetError();
     ASSERT_TRUE(WaitFor(window, EventKind::kInput, &event));
     EXPECT_EQ(event.param, 0u);
+  }
+  window.Destroy();
+}
+
+// A termination signal is the program's end in every state, a movie included; the close button
+// and Alt+F4 stay the Alt+F4 system key, which a playing movie refuses: the two arrive apart.
+TEST_F(SdlSmoke, SignalsAndTheCloseRequestArriveAsDifferentEvents) {
+  SdlWindow window(SdlWindow::Options{false, Path("lock")});
+  ASSERT_TRUE(window.Create("TAMVIKPC版", 640, 480));
+  Event event;
+  while (window.WaitEvent(event, 20)) {
+  }
+  const struct {
+    const char* name;
+    int signal;  // 0: an SDL event instead
+    Uint32 sdl_type;
+    SDL_Keycode key;
+    Event expected;
+  } cases[] = {
+      {"SIGTERM", SIGTERM, 0, 0, {EventKind::kTerminate, 0}},
+      {"SIGINT", SIGINT, 0, 0, {EventKind::kTerminate, 0}},
+      {"the close button", 0, SDL_QUIT, 0, {EventKind::kSysKeyDown, platform::kVkF4}},
+      {"Alt+F4 as a key", 0, SDL_KEYDOWN, SDLK_F4, {EventKind::kSysKeyDown, platform::kVkF4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.signal != 0) {
+      ASSERT_EQ(::raise(c.signal), 0);
+    } else {
+      SDL_Event sdl{};
+      sdl.type = c.sdl_type;
+      sdl.key.keysym.sym = c.key;
+      sdl.key.keysym.mod = KMOD_LALT;
+      ASSERT_EQ(SDL_PushEvent(&sdl), 1) << SDL_GetError();
+    }
+    ASSERT_TRUE(window.WaitEvent(event, 2000));
+    EXPECT_EQ(event.kind, c.expected.kind);
+    EXPECT_EQ(event.param, c.expected.param);
+    // One event for one signal or request.
+    EXPECT_FALSE(window.WaitEvent(event, 50)) << static_cast<int>(event.kind);
   }
   window.Destroy();
 }

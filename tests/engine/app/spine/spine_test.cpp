@@ -228,7 +228,8 @@ TEST_F(Spine, FlipFailureShowsItsBoxOnceClosesAndLaterFramesRunNothing) {
 }
 
 TEST(SpineQuit, QuitPathsAgainstTheMovieState) {
-  enum Outcome { kQuitsUnlessMovie, kAlwaysQuits, kNeverQuits };
+  // kEndsAlways: released and closed whatever the movie does (a termination signal).
+  enum Outcome { kQuitsUnlessMovie, kAlwaysQuits, kEndsAlways, kNeverQuits };
   const struct {
     const char* name;
     Event event;
@@ -240,6 +241,7 @@ TEST(SpineQuit, QuitPathsAgainstTheMovieState) {
        {EventKind::kCommand, 0x10000 | 40002},
        kQuitsUnlessMovie},
       {"close", {EventKind::kClose, 0}, kAlwaysQuits},
+      {"termination signal", {EventKind::kTerminate, 0}, kEndsAlways},
       {"Alt+F5", {EventKind::kSysKeyDown, 0x74}, kNeverQuits},
       {"another command", {EventKind::kCommand, 40001}, kNeverQuits},
   };
@@ -252,8 +254,8 @@ TEST(SpineQuit, QuitPathsAgainstTheMovieState) {
       p.services.log.clear();
       p.window().PostEvent(c.event);
       const auto code = RunLoop(w);
-      const bool quits =
-          c.outcome == kAlwaysQuits || (c.outcome == kQuitsUnlessMovie && movie == 0);
+      const bool quits = c.outcome == kAlwaysQuits || c.outcome == kEndsAlways ||
+                         (c.outcome == kQuitsUnlessMovie && movie == 0);
       if (quits) {
         EXPECT_EQ(code, 0);
         EXPECT_FALSE(p.window().IsCreated());
@@ -262,7 +264,7 @@ TEST(SpineQuit, QuitPathsAgainstTheMovieState) {
         EXPECT_TRUE(p.window().IsCreated());
       }
       // The quit request path releases the engine before the window closes.
-      const bool terminated = quits && c.outcome == kQuitsUnlessMovie;
+      const bool terminated = quits && c.outcome != kAlwaysQuits;
       EXPECT_EQ(p.services.log, terminated ? kTermCalls : Log{});
     }
   }
