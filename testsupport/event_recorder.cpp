@@ -96,6 +96,11 @@ struct EventRecorder::Hooks {
       n.row = static_cast<int>(e.current - e.table);
       n.id = e.current->id;
     }
+    if (note.use == SlgUnitUse::kNamed &&
+        !r->looked_up_.emplace(n.battle_map, n.row, static_cast<int>(n.key), n.a, n.b, n.found)
+             .second) {
+      return;
+    }
     if (note.use == SlgUnitUse::kShown && note.unit != nullptr) {
       n.already = (note.unit->flags & kUnitShown) != 0;
     } else if (note.use == SlgUnitUse::kMade) {

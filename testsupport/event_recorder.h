@@ -20,11 +20,14 @@
 //
 // Besides the records, while it listens (the harness's frames, not its moments) it keeps every
 // unit the story named through the event kit (the battle's unit hook): with its key, what was done
-// with it, the row that ran and whether the unit was on the map; the stage lint reads them
+// with it, the row that ran and whether the unit was on the map (a look-up once per battle map,
+// row and answer: the conditions look units up on every frame); the stage lint reads them
 // (testsupport/map_stage_lint.h).
 
 #include <cstddef>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -95,6 +98,8 @@ class EventRecorder {
   std::vector<EventRecord> records_;
   bool listening_ = false;
   std::vector<UnitNaming> namings_;
+  // The look-ups kept: (battle map, row, key, a, b, found).
+  std::set<std::tuple<int, int, int, int, int, bool>> looked_up_;
 };
 
 }  // namespace testsupport
