@@ -60,3 +60,8 @@ void SlgTellShowHook(SlgShowCall call, int a, int b) {
   const SlgTestHooks& hooks = Battle().test_hooks;
   if (hooks.show != nullptr) hooks.show(hooks.user, call, a, b);
 }
+
+void SlgTellUnitHook(const SlgUnitNote& note) {
+  const SlgTestHooks& hooks = Battle().test_hooks;
+  if (hooks.unit != nullptr) hooks.unit(hooks.user, note);
+}

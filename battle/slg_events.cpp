@@ -53,11 +53,13 @@ void FixTaskUpdateAll(uint32_t tone) { Battle().events.fix_task_update_all(tone)
 
 SlgUnit* FindUnitByGroupKind(int group, int character) {
   SlgBattleState& s = Battle().state;
-  for (uint32_t i = 0; SlgSlotInUse(i); ++i) {
+  SlgUnit* found = nullptr;
+  for (uint32_t i = 0; found == nullptr && SlgSlotInUse(i); ++i) {
     SlgUnit& unit = s.units[i];
-    if (unit.side == group && unit.character == character) return &unit;
+    if (unit.side == group && unit.character == character) found = &unit;
   }
-  return nullptr;
+  SlgTellUnitHook({.key = SlgUnitKey::kGroupCharacter, .a = group, .b = character, .unit = found});
+  return found;
 }
 
 int GetEventUnitChara() {

@@ -39,7 +39,8 @@ void EndEventCheck();
 void FixTaskUpdateAll(uint32_t tone);
 // The first record of that side (group) and character, any step (dead records included); null
 // when none. (Despite the name it keys on the character, as its callers do: the event scripts and
-// SlgDebugHealPlayers. The first unit of a side and kind is the events' FindGroupKindUnit.)
+// SlgDebugHealPlayers. The first unit of a side and kind is the events' FindGroupKindUnit.) A
+// test's unit hook hears of every call (battle/slg_test_hooks.h).
 SlgUnit* FindUnitByGroupKind(int group, int character);
 // The character of the unit in the first event unit reference; -1 when it names no record in
 // use (65535, 64 or more, or at or beyond the unit count after a removal).

@@ -6,6 +6,7 @@
 #include "battle/slg_draw.h"
 #include "battle/slg_events.h"
 #include "battle/slg_geometry.h"
+#include "battle/slg_test_hooks.h"
 #include "battle/slg_turn.h"
 #include "battle/slg_unit.h"
 #include "battle/slg_unit_sprite.h"
@@ -54,6 +55,11 @@ bool HasNumber(const StageUnitEntry& e, int32_t number) {
   return int32_t{e.placement_number} * 256 == number;
 }
 
+// Tells a test's unit hook how the story named a unit (battle/slg_test_hooks.h).
+void Named(SlgUnitKey key, int32_t a, int32_t b = 0, const SlgUnit* found = nullptr) {
+  SlgTellUnitHook({.key = key, .a = a, .b = b, .unit = found});
+}
+
 // A slot CreateUnit gave, as a record; null (traced) when it refused.
 SlgUnit* Created(uint8_t slot, const char* who, int n) {
   if (slot == kSlgCreateRefused) {
@@ -64,7 +70,8 @@ SlgUnit* Created(uint8_t slot, const char* who, int n) {
 }
 
 // An ordinary unit made from entry n and placed.
-void Redeploy(int n) {
+void Redeploy(int n, SlgUnitKey key, int32_t a, int32_t b) {
+  SlgTellUnitHook({.key = key, .a = a, .b = b, .use = SlgUnitUse::kMade, .entry = n});
   if (SlgUnit* unit = Created(Slg::CreateUnit(*Battle().stage, n), "EventRedeploy", n)) {
     Slg::PlaceUnit(*unit);
   }
@@ -83,16 +90,21 @@ void Undeploy(SlgUnit& unit) {
 
 // ---- Look-ups ----
 
-SlgUnit* FindUnitByKind(int32_t kind) { return FindFirstUnitOfKind(kind); }
+SlgUnit* FindUnitByKind(int32_t kind) {
+  SlgUnit* found = FindFirstUnitOfKind(kind);
+  Named(SlgUnitKey::kKind, kind, 0, found);
+  return found;
+}
 
 SlgUnit* FindUnitByIndex(int32_t kind, int32_t number) {
   BattleContext& b = Battle();
-  if (b.stage == nullptr) return nullptr;
-  for (uint32_t i = 0; SlgSlotInUse(i); ++i) {
+  SlgUnit* found = nullptr;
+  for (uint32_t i = 0; b.stage != nullptr && found == nullptr && SlgSlotInUse(i); ++i) {
     SlgUnit& unit = b.state.units[i];
-    if (unit.kind == kind && HasNumber(b.stage->unit(unit.entry), number)) return &unit;
+    if (unit.kind == kind && HasNumber(b.stage->unit(unit.entry), number)) found = &unit;
   }
-  return nullptr;
+  Named(SlgUnitKey::kKindNumber, kind, number / 256, found);
+  return found;
 }
 
 // ---- Positions ----
@@ -108,10 +120,12 @@ SlgPair EventObjScreenPos(const SlgUnit& unit) { return SlgMapToScreen(unit); }
 // ---- Deploying and removing ----
 
 void EventDeployKind(int32_t kind) {
+  Named(SlgUnitKey::kKind, kind);
   ForEachEntryOfKind(kind, [](int n, const StageUnitEntry&) { EventDeployEntry(n); });
 }
 
 void EventDeployKindNo(int32_t kind, int32_t character) {
+  Named(SlgUnitKey::kKindCharacter, kind, character);
   ForEachEntryOfKind(kind, [&](int n, const StageUnitEntry& e) {
     if (e.character == character) EventDeployEntry(n);
   });
@@ -137,19 +151,27 @@ void EventDeployEntry(int32_t n) {
 }
 
 void EventRedeployKind(int32_t kind) {
-  ForEachEntryOfKind(kind, [](int n, const StageUnitEntry&) { Redeploy(n); });
+  Named(SlgUnitKey::kKind, kind);
+  ForEachEntryOfKind(kind, [&](int n, const StageUnitEntry&) {
+    Redeploy(n, SlgUnitKey::kKind, kind, 0);
+  });
   Slg::ResetCurrentUnit();
 }
 
 void EventRedeployKindNo(int32_t kind, int32_t number) {
+  Named(SlgUnitKey::kKindNumber, kind, number / 256);
   const int n = FirstEntryOfKind(kind, [&](const StageUnitEntry& e) { return HasNumber(e, number); });
-  if (n >= 0) Redeploy(n);
+  if (n >= 0) Redeploy(n, SlgUnitKey::kKindNumber, kind, number / 256);
   Slg::ResetCurrentUnit();
 }
 
-void EventUndeployKind(int32_t kind) { ForEachUnitOfKind(kind, &Undeploy); }
+void EventUndeployKind(int32_t kind) {
+  Named(SlgUnitKey::kKind, kind);
+  ForEachUnitOfKind(kind, &Undeploy);
+}
 
 void EventUndeployKindChara(int32_t kind, int32_t character) {
+  Named(SlgUnitKey::kKindCharacter, kind, character);
   ForEachUnitOfKind(kind, [&](SlgUnit& unit) {
     if (unit.character == character) Undeploy(unit);
   });
@@ -164,11 +186,13 @@ void EventRemoveKindNo(int32_t kind, int32_t number) {
 }
 
 void EventSetKindPlaceCell(int32_t kind, int32_t x, int32_t y) {
+  Named(SlgUnitKey::kKind, kind);
   const int n = FirstEntryOfKind(kind, [](const StageUnitEntry&) { return true; });
   if (n >= 0) Battle().stage->SetUnitPos(n, static_cast<int16_t>(x), static_cast<int16_t>(y));
 }
 
 void EventSetKindNoPlaceCell(int32_t kind, int32_t number, int32_t x, int32_t y) {
+  Named(SlgUnitKey::kKindNumber, kind, number / 256);
   const int n = FirstEntryOfKind(kind, [&](const StageUnitEntry& e) { return HasNumber(e, number); });
   if (n >= 0) Battle().stage->SetUnitPos(n, static_cast<int16_t>(x), static_cast<int16_t>(y));
 }
@@ -177,6 +201,10 @@ void EventSetKindNoPlaceCell(int32_t kind, int32_t number, int32_t x, int32_t y)
 
 void EventSetUnitFlag(SlgUnit* unit, uint32_t bits) {
   if (unit == nullptr) return;
+  if (bits == kShowBit) {
+    SlgTellUnitHook({.key = SlgUnitKey::kKind, .a = unit->kind, .use = SlgUnitUse::kShown,
+                     .unit = unit});
+  }
   unit->flags |= bits;
   if (bits == kShowBit) Slg::ShowUnit(*unit);
 }
@@ -223,6 +251,7 @@ void EventPlaceUnitAt(SlgUnit* unit, int32_t x, int32_t y, uint32_t dir) {
 }
 
 void EventResumeKindAnm(int32_t kind) {
+  Named(SlgUnitKey::kKind, kind);
   ForEachUnitOfKind(kind, [](SlgUnit& unit) {
     if (unit.anm == nullptr) return;
     unit.anm->mode &= static_cast<uint8_t>(~kSlgAnmStartStopped);

@@ -11,6 +11,9 @@
 //                         among the entries of its kind (StageUnitEntry::placement_number)
 //   group and character   FindUnitByGroupKind(group, character) (the core's, battle/slg_events.h)
 //
+// A test's unit hook (battle/slg_test_hooks.h) hears of every look-up and placement walk with its
+// key, of every entry made into an ordinary unit and of every unit shown.
+//
 // Every operation on a unit does nothing for a missing one. The operations that set a state
 // leave a removed record (step 255) alone: SetUnitState clears the step, which would bring it
 // back into the conditions' counts.

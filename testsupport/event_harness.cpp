@@ -46,6 +46,7 @@ EventHarness::EventHarness(const MapSetup& setup, Options options)
 }
 
 EventHarness::~EventHarness() {
+  for (const auto& check : end_checks_) check(*this);
   for (const EventRecord& r : recorder_.records()) {
     if (r.what.rfind("trace ", 0) != 0) continue;
     const bool expected = std::any_of(
@@ -105,6 +106,9 @@ void EventHarness::StubAttacks(std::initializer_list<int> kinds) {
 }
 void EventHarness::ExpectTrace(std::string fragment) {
   expected_traces_.push_back(std::move(fragment));
+}
+void EventHarness::CheckAtEnd(std::function<void(const EventHarness&)> check) {
+  end_checks_.push_back(std::move(check));
 }
 
 void EventHarness::AddChainStage(const MapSetup& setup, const BattleInstall& stage,
@@ -242,7 +246,11 @@ void EventHarness::AnswerChoice(int line) { choice_answers_.push_back(line); }
 void EventHarness::PhaseSlot(SlgMainWork* /*work*/) {
   std::vector<std::function<void()>> due;
   due.swap(moments_);
+  // The moments' own look-ups are the test's, not the story's.
+  const bool listening = recorder_.listening();
+  recorder_.Listen(false);
   for (const auto& moment : due) moment();
+  recorder_.Listen(listening);
 }
 
 // ---- Running ----
@@ -271,7 +279,9 @@ void EventHarness::Step() {
     }
     rig_.Schedule({GameKeyDown(at, kGameKey0), GameKeyUp(at + 1, kGameKey0)});
   }
+  recorder_.Listen(true);
   rig_.Step();
+  recorder_.Listen(false);
   if (waiting) rig_.Schedule({GameKeyUp(rig_.frame(), kGameKey0)});
   AfterFrame();
 }

@@ -46,7 +46,7 @@
 // runs out fails the test with the running row's index, id and EventStep.
 //
 // Records: the event recorder's list (testsupport/event_recorder.h), one in frame order for the
-// whole run.
+// whole run, and the units the story named during the frames (unit_namings).
 // An unexpected "trace" record fails the test when the harness goes (ExpectTrace lets one pass).
 
 #include <cstdint>
@@ -102,6 +102,9 @@ class EventHarness {
   void StubAttacks(std::initializer_list<int> kinds);
   // A trace that contains `fragment` does not fail the test.
   void ExpectTrace(std::string fragment);
+  // A check run when the harness goes, before its unexpected traces are reported (the map stages'
+  // lint of the units the story named, testsupport/map_stages.h).
+  void CheckAtEnd(std::function<void(const EventHarness&)> check);
   // Another map's stage in the same install, for a chain of stages played through the real
   // switch (Slg::SwitchStage): its stage files and battle message file laid beside the harness's
   // own, its event objects' rows added to the shared EventAnm table, and `setup` put into the
@@ -147,6 +150,8 @@ class EventHarness {
     return recorder_.Records(prefix);
   }
   int FrameOf(const std::string& what) const { return recorder_.FrameOf(what); }
+  // The units the story named during the frames run (not the moments' own look-ups).
+  const std::vector<UnitNaming>& unit_namings() const { return recorder_.namings(); }
   // Each set-up the battle installed, in order (the first stage's, then one per stage switch):
   // its stage, the frame, how many event flags were set right after it (before the harness's
   // install flags) and the story variables (A and P, GetMacroVar) then.
@@ -190,6 +195,7 @@ class EventHarness {
   std::vector<int> install_flags_;
   std::vector<int> stub_kinds_;
   std::vector<std::string> expected_traces_;
+  std::vector<std::function<void(const EventHarness&)>> end_checks_;
   std::vector<std::function<void()>> moments_;
   std::vector<int> choice_answers_;
   bool clear_command_ = false;  // the command word goes back to 0 after this frame

@@ -9,9 +9,11 @@
 #include "battle/slg_test_hooks.h"
 #include "battle/slg_turn.h"
 #include "battle/slg_unit.h"
+#include "battle_events/core/event_check.h"
 #include "battle_events/event_movie.h"
 #include "battle_events/event_sound.h"
 #include "engine/core/debug_trace.h"
+#include "game/system_data.h"
 #include "testsupport/event_tables.h"
 #include "testsupport/program_driver.h"
 
@@ -77,10 +79,43 @@ struct EventRecorder::Hooks {
         break;
     }
   }
+  static void OnUnit(void* user, const SlgUnitNote& note) {
+    auto* r = static_cast<EventRecorder*>(user);
+    if (!r->listening_) return;
+    UnitNaming n{.frame = r->driver_.frame(),
+                 .battle_map = static_cast<int>(GetSystemData()->battleMap()),
+                 .key = note.key,
+                 .a = note.a,
+                 .b = note.b,
+                 .use = note.use,
+                 .entry = note.unit != nullptr ? note.unit->entry : note.entry,
+                 .found = note.unit != nullptr};
+    const SlgEventCheckState& e = Battle().Extension<SlgEventCheckState>();
+    if (e.task != nullptr && e.current != nullptr && e.table != nullptr &&
+        (e.task->phase == kEventCheckRun || e.task->phase == kEventCheckEnded)) {
+      n.row = static_cast<int>(e.current - e.table);
+      n.id = e.current->id;
+    }
+    if (note.use == SlgUnitUse::kNamed &&
+        !r->looked_up_.emplace(n.battle_map, n.row, static_cast<int>(n.key), n.a, n.b, n.found)
+             .second) {
+      return;
+    }
+    if (note.use == SlgUnitUse::kShown && note.unit != nullptr) {
+      n.already = (note.unit->flags & kUnitShown) != 0;
+    } else if (note.use == SlgUnitUse::kMade) {
+      const SlgBattleState& s = Battle().state;
+      for (uint32_t slot = 0; SlgSlotInUse(slot); ++slot) {
+        const SlgUnit& u = s.units[slot];
+        if (u.entry == note.entry && SlgUnitLive(u)) n.already = true;
+      }
+    }
+    r->namings_.push_back(n);
+  }
 };
 
 void EventRecorder::Attach(BattleContext& battle) {
-  battle.test_hooks = {this, &Hooks::OnTask, &Hooks::OnSound, &Hooks::OnShow};
+  battle.test_hooks = {this, &Hooks::OnTask, &Hooks::OnSound, &Hooks::OnShow, &Hooks::OnUnit};
 }
 
 void EventRecorder::Detach(BattleContext& battle) {

@@ -110,7 +110,8 @@ void MapProgramPlayer::BeforeFrame() {
 
 bool HerosTurn() {
   const SlgUnit* acting = BattleScript::ActingUnit();
-  return acting != nullptr && acting->kind == 0 && Battle().state.round >= 1;
+  return acting != nullptr && acting->side == 0 && acting->character == 0 &&
+         Battle().state.round >= 1;
 }
 
 }  // namespace testsupport

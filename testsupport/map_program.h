@@ -71,8 +71,9 @@ class MapProgramPlayer {
   BattleScript script_;
 };
 
-// Whether the hero (kind 0) is the acting unit in a round: the moment a run plays a move of its
-// own (a unit placed, enemies removed) between the battle's turns.
+// Whether the hero (group 0, character 0: kind 0, or 7 where the party is kinds 7-13) is the
+// acting unit in a round: the moment a run plays a move of its own (a unit placed, enemies
+// removed) between the battle's turns.
 bool HerosTurn();
 
 }  // namespace testsupport

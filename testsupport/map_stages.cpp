@@ -10,6 +10,7 @@
 #include "battle/slg_events.h"
 #include "battle/slg_unit.h"
 #include "testsupport/lips_files.h"
+#include "testsupport/map_stage_lint.h"
 
 namespace testsupport {
 namespace {
@@ -48,9 +49,28 @@ std::vector<MapStageMessages> Singles(std::initializer_list<int> ids) {
   return out;
 }
 
+// The stage lint of what the story names when the harness goes, against the map's own
+// description (testsupport/map_stage_lint.h).
+void CheckNamesAtEnd(EventHarness& h, int map) {
+  const MapStage* described = FindMapStage(map);
+  if (described == nullptr) return;
+  h.CheckAtEnd([described](const EventHarness& done) {
+    std::string faults;
+    for (const std::string& fault : LintStageNames(*described, done.unit_namings())) {
+      faults += fault + "\n";
+    }
+    if (!faults.empty()) ADD_FAILURE() << faults;
+  });
+}
+
 // Map 2 (stage 1): heroines 1, 2, 3, 5; the guides (kind 14 numbers 1 and 3), the companion
 // (kind 21, made by the point scene), a kind-38 unit, all of group 1; the boss (kind 22, group
-// 2, made by its arrival); the fixed sprite's animation (kind 105).
+// 2, made by its arrival); the kind-20 unit (group 2), which the openings hide and show again;
+// the fixed sprite's animation (kind 105) and the openings' and scenes' event objects 80-104 (the
+// townspeople 80-86 with character bytes 0-6, the scene props of kind 102 with bytes 0 and 1,
+// the flying figures of kind 103 with bytes 1-4).
+// Not placed by the story: heroines 4 and 6, whom the point scene's turn toward the scene point
+// looks for among characters 0-6.
 MapStage Map02() {
   MapStage s{.map = 2, .stage = 1};
   s.units = Party({1, 2, 3, 5}, 96, 48, 288, 0);
@@ -61,10 +81,19 @@ MapStage Map02() {
   s.units.push_back({.side = 2, .character = 24, .kind = 22, .category = 1, .x = 528, .y = 192,
                      .present = false});
   s.units.push_back({1, 38, 38, 1, 576, 240});
+  s.units.push_back({2, 20, 20, 1, 624, 192});
   s.objects = {{105, 0, 496, 312}};
+  for (int kind = 80; kind <= 104; ++kind) {
+    if (kind == 102 || kind == 103) continue;
+    s.objects.push_back({kind, kind <= 86 ? kind - 80 : 0, 320, 120});
+  }
+  for (int byte = 0; byte <= 1; ++byte) s.objects.push_back({102, byte, 320, 120});
+  for (int byte = 1; byte <= 4; ++byte) s.objects.push_back({103, byte, 320, 120});
+  s.unplaced = {{StageUnitKey::How::kGroupCharacter, 0, 4},
+                {StageUnitKey::How::kGroupCharacter, 0, 6}};
   s.messages = JoinMessages({{2000, 2140}, {3013, 3027}, {20000, 20140, {20101, 20122}, 3}},
                     Singles({301, 302, 3338, 3339, 3340, 3341, 15000, 15001, 15002}));
-  s.stub_kinds = {21, 22, 38};
+  s.stub_kinds = {20, 21, 22, 38};
   return s;
 }
 
@@ -205,12 +234,12 @@ MapStage Map21() {
   return s;
 }
 
-// Map 19 (stage 18): the hero and heroines 1-6 as kinds 8-13; the second boss's guard (kinds
-// 48-50, group 1), the kind-31 boss (group 2, character 16) and the kind-32 boss (group 2,
+// Map 19 (stage 18): the hero as kind 7 and heroines 1-6 as kinds 8-13; the second boss's guard
+// (kinds 48-50, group 1), the kind-31 boss (group 2, character 16) and the kind-32 boss (group 2,
 // character 11), none made at the start; the event objects 80-111 and the fixed sprites'
 // animations 112-114. The stage has no file for the event pictures the map asks for.
 MapStage Map19() {
-  MapStage s{.map = 19, .stage = 18, .hero_x = 520, .hero_y = 1080};
+  MapStage s{.map = 19, .stage = 18, .hero_x = 520, .hero_y = 1080, .hero_kind = 7};
   for (int c = 1; c <= 6; ++c) s.units.push_back({0, c, c + 7, 0, 400 + 48 * c, 1000});
   for (int kind = 48; kind <= 50; ++kind) {
     s.units.push_back({.side = 1, .character = kind, .kind = kind, .category = 1,
@@ -238,7 +267,7 @@ MapStage Map19() {
                              14020, 14030, 14050}));
   s.messages.push_back({12090, 12090, {12090}, 3});
   s.messages.push_back({14040, 14040, {14040}, 3});
-  s.stub_kinds = {0, 8, 9, 10, 11, 12, 13, 31, 32, 48, 49, 50};
+  s.stub_kinds = {7, 8, 9, 10, 11, 12, 13, 31, 32, 48, 49, 50};
   s.expected_traces = {"File Not Found"};
   return s;
 }
@@ -258,11 +287,12 @@ MapStage Map27() {
   return s;
 }
 
-// Map 18 (stage 17): the hero and heroines 1-6 as kinds 8-13; one enemy of group 1 (kind 14);
-// the boss (kind 28, group 2, character 17) placed later; the event objects 80-91 (88 and 90
-// with character bytes 0-2). The stage has no file for the event pictures the map asks for.
+// Map 18 (stage 17): the hero as kind 7 and heroines 1-6 as kinds 8-13; one enemy of group 1
+// (kind 14); the boss (kind 28, group 2, character 17) placed later; the event objects 80-91 (88
+// and 90 with character bytes 0-2). The stage has no file for the event pictures the map asks
+// for.
 MapStage Map18() {
-  MapStage s{.map = 18, .stage = 17, .hero_x = 1000, .hero_y = 800};
+  MapStage s{.map = 18, .stage = 17, .hero_x = 1000, .hero_y = 800, .hero_kind = 7};
   for (int c = 1; c <= 6; ++c) s.units.push_back({0, c, c + 7, 0, 900 + 48 * c, 900});
   s.units.push_back({1, 20, 14, 1, 300, 300});
   s.units.push_back({.side = 2, .character = 17, .kind = 28, .category = 1, .x = 1200, .y = 700,
@@ -274,7 +304,7 @@ MapStage Map18() {
   s.messages = JoinMessages({{2000, 2160}, {10000, 10180}, {20000, 20065}},
                     Singles({1377, 1378, 1379, 1380, 2414, 3193, 3194, 3195, 3196, 3197, 3198,
                              3200, 3338, 3339, 3340, 3341, 3342, 5000, 30000}));
-  s.stub_kinds = {0, 8, 9, 10, 11, 12, 13, 14, 28};
+  s.stub_kinds = {7, 8, 9, 10, 11, 12, 13, 14, 28};
   s.expected_traces = {"File Not Found"};
   return s;
 }
@@ -363,16 +393,16 @@ MapStage Map26() {
 }
 
 // Map 1 (stage 0): the hero and the install's soldier (kind 14, number 1); heroines 1-3 and 5,
-// four more of kind 14 (numbers 2-5: the guides are 3 and 5), the boss (kind 20, group 2); one
-// event object of each of the opening's roles (two substitutes of kind 100); the offer of the
-// demonstration and heroine 1's question as choices of three lines.
+// four more of kind 14 (numbers 2-5: the guides are 3 and 5), the boss (kind 20, group 2); the
+// opening's event objects 80-113 (two substitutes of kind 100); the offer of the demonstration and
+// heroine 1's question as choices of three lines.
 MapStage Map01() {
   MapStage s{.map = 1, .stage = 0};
   for (int c = 1; c <= 3; ++c) s.units.push_back({0, c, c, 0, 160 + 32 * c, 320});
   s.units.push_back({0, 5, 5, 0, 160, 352});
   for (int n = 0; n < 4; ++n) s.units.push_back({1, 21 + n, 14, 1, 448 + 32 * n, 160 + 32 * (n % 2)});
   s.units.push_back({2, 20, 20, 1, 576, 224});
-  for (int kind : {81, 80, 96, 100, 101, 105, 110, 111, 112, 113}) {
+  for (int kind = 80; kind <= 113; ++kind) {
     s.objects.push_back({kind, 0, 64 + 12 * (kind - 80), 96});
     if (kind == 100) s.objects.push_back({kind, 1, 96, 128});
   }
@@ -381,36 +411,61 @@ MapStage Map01() {
   return s;
 }
 
-// Map 14 (stage 13): heroines 1-6 as kinds 8-13, the boss (kind 28, group 2, character 30), one
-// enemy of group 1; the event objects 80-95 (95 with character byte 1).
+// Map 14 (stage 13): the hero as kind 7 and heroines 1-6 as kinds 8-13, the boss (kind 28, group
+// 2, character 30), one enemy of group 1 and the guard at its post (kind 17 number 2, group 1),
+// whom the opening sets striking; the event objects 80-95 (95 with character byte 1).
 MapStage Map14() {
-  MapStage s{.map = 14, .stage = 13};
+  MapStage s{.map = 14, .stage = 13, .hero_kind = 7};
   for (int c = 1; c <= 6; ++c) s.units.push_back({0, c, c + 7, 0, 600 + 48 * c, 600});
   s.units.push_back({2, 30, 28, 1, 1200, 400});
   s.units.push_back({1, 20, 14, 1, 300, 300});
+  s.units.push_back({1, 21, 17, 1, 1104, 456, 2});
   for (int kind = 80; kind <= 95; ++kind) s.objects.push_back({kind, kind == 95 ? 1 : 0, 900, 500});
   s.messages = JoinMessages({{2000, 2160}, {3150, 3170}, {10000, 10030}, {15000, 15005},
                      {60010, 60010, {60010}, 3}},
                     Singles({1169, 1170, 2414, 3338, 3339, 3340, 3341, 3342, 60000, 60020, 60030,
                              60040, 60050, 60060, 60070, 60080, 60090}));
-  s.stub_kinds = {0, 8, 9, 10, 11, 12, 13, 28, 14};
-  s.expected_traces = {"map 14"};
+  s.stub_kinds = {7, 8, 9, 10, 11, 12, 13, 28, 14, 17};
   return s;
 }
 
 // Map 4 (stage 3): the hero at (500, 1000), heroines 1, 2, 5, 6 beside him and the scout
 // (heroine 3) near the start of her walk; soldiers of kind 14 numbers 1-6 along her way, the
-// reinforcements (numbers 7, 27 of kind 14, 8 of kind 15, 12 of kind 16) not present at the
-// start, the opponent (group 2, character 9, kind 17), the commander (kind 23); the event
-// objects 80-100 and the animations of the particles and the wind (101, 102).
+// reinforcements (numbers 7-27, one unit of kind 14, 15 or 16 each) not present at the start,
+// the opponent (group 2, character 9, kind 17), the commander (kind 23); the event objects 80-100
+// and the animations of the particles and the wind (101, 102).
+// Not placed by the story: the arrival makes every kind 14-16 of each number 7-27, and each number
+// has a unit of one kind only; the other two are listed below.
 MapStage Map04() {
   MapStage s{.map = 4, .stage = 3, .hero_x = 500, .hero_y = 1000};
   for (int c : {1, 2, 5, 6}) s.units.push_back({0, c, c, 0, 500 + 96 * c, 1000});
   s.units.push_back({0, 3, 3, 0, 528, 792});
   const int soldiers[6][2] = {{816, 648}, {1056, 528}, {1296, 432}, {1392, 432}, {1296, 480}, {1392, 480}};
   for (int n = 0; n < 6; ++n) s.units.push_back({1, 10 + n, 14, 1, soldiers[n][0], soldiers[n][1], n + 1});
-  const int later[4][4] = {{14, 7, 384, 1488}, {14, 27, 480, 1488}, {15, 8, 384, 1536}, {16, 12, 480, 1536}};
-  for (const auto& l : later) s.units.push_back({1, 20 + l[1], l[0], 1, l[2], l[3], l[1], false});
+  // The reinforcements' kinds by number 7-27; the first four stand where the arrival was first
+  // watched, the others in rows beside them.
+  constexpr int kReinforcementKinds[21] = {14, 15, 16, 14, 15, 16, 14, 15, 16, 14, 15,
+                                           16, 14, 15, 16, 14, 15, 16, 14, 15, 14};
+  const int first[4][3] = {{7, 384, 1488}, {27, 480, 1488}, {8, 384, 1536}, {12, 480, 1536}};
+  int more = 0;
+  for (int n = 7; n <= 27; ++n) {
+    const int kind = kReinforcementKinds[n - 7];
+    int x = 576 + 96 * (more % 5);
+    int y = 1488 + 48 * (more / 5);
+    bool listed = false;
+    for (const auto& f : first) {
+      if (f[0] == n) {
+        x = f[1];
+        y = f[2];
+        listed = true;
+      }
+    }
+    if (!listed) ++more;
+    s.units.push_back({1, 20 + n, kind, 1, x, y, n, false});
+    for (int other = 14; other <= 16; ++other) {
+      if (other != kind) s.unplaced.push_back({StageUnitKey::How::kKindNumber, other, n});
+    }
+  }
   s.units.push_back({2, 9, 17, 1, 1200, 456});
   s.units.push_back({1, 30, 23, 1, 1488, 384});
   s.objects = Objects(80, 102, 320, 120);
@@ -420,9 +475,11 @@ MapStage Map04() {
 }
 
 // Map 7 (stage 6): the hero at (152, 960), the install's soldier (kind 14, number 1) at (336,
-// 528), heroines 1-6 below both lines, soldiers 2 and 3 of kind 14, the hidden kind-34 soldiers
-// 17-26 (17 and 18 on the map), the commander (kind 25, group 2, character 8, made by the first
-// opening); the event objects 80-92 (the falling parts 80 and 81 above where they land).
+// 528), heroines 1-6 below both lines, soldiers 2 and 3 of kind 14, the kind-34 soldiers 17-26
+// (17 and 18 on the map hidden until the second opening reveals them, the others made by the
+// lines, which hide them until they reveal them), the commander (kind 25, group 2, character 8,
+// made by the first opening); the event objects 80-92 (the falling parts 80 and 81 above where
+// they land).
 MapStage Map07() {
   MapStage s{.map = 7, .stage = 6, .hero_x = 152, .hero_y = 960};
   s.install_enemy_number = 1;
@@ -431,14 +488,17 @@ MapStage Map07() {
   for (int c = 1; c <= 6; ++c) s.units.push_back({0, c, c, 0, 152 + 48 * c, 960 + 24 * (c % 2)});
   s.units.push_back({1, 22, 14, 1, 240, 720, 2});
   s.units.push_back({1, 23, 14, 1, 432, 720, 3});
-  for (int n = 17; n <= 26; ++n) s.units.push_back({1, 20 + n, 34, 1, 1200 + 48 * (n % 4), 1400, n, n <= 18});
+  for (int n = 17; n <= 26; ++n) {
+    s.units.push_back({.side = 1, .character = 20 + n, .kind = 34, .category = 1,
+                       .x = 1200 + 48 * (n % 4), .y = 1400, .number = n, .present = n <= 18,
+                       .shown = n > 18});
+  }
   s.units.push_back({.side = 2, .character = 8, .kind = 25, .category = 1, .x = 1000, .y = 300,
                      .present = false});
   for (int kind = 80; kind <= 92; ++kind) s.objects.push_back({kind, 0, 812, kind <= 81 ? 400 : 408});
   s.messages = JoinMessages({{2000, 2160}, {3030, 3350}, {10000, 10120, {10047}, 2}, {35000, 35007}},
                     Singles({670, 671, 672, 2414, 60000, 60010}));
   s.stub_kinds = {0, 1, 2, 3, 4, 5, 6, 14, 34, 25};
-  s.expected_traces = {"map 7: long move"};
   return s;
 }
 
@@ -478,14 +538,13 @@ MapStage Map11() {
   s.messages = JoinMessages({{2000, 2160}, {10000, 10070}},
                     Singles({2414, 3094, 3338, 3339, 3340, 3341, 3342, 20000}));
   s.stub_kinds = {0, 1, 2, 3, 4, 5, 6, 14, 15, 43};
-  s.expected_traces = {"no placement cell"};
   return s;
 }
 
-// Map 15 (stage 14): heroines 1-6 as kinds 8-13, the boss (kind 18, group 2, character 18); the
-// event objects 80-86 (character bytes 0-6).
+// Map 15 (stage 14): the hero as kind 7 and heroines 1-6 as kinds 8-13, the boss (kind 18, group
+// 2, character 18); the event objects 80-86 (character bytes 0-6).
 MapStage Map15() {
-  MapStage s{.map = 15, .stage = 14};
+  MapStage s{.map = 15, .stage = 14, .hero_kind = 7};
   for (int c = 1; c <= 6; ++c) s.units.push_back({0, c, c + 7, 0, 600 + 48 * c, 600});
   s.units.push_back({2, 18, 18, 1, 1100, 500});
   for (int kind = 80; kind <= 86; ++kind) s.objects.push_back({kind, kind - 80, 900, 500});
@@ -496,17 +555,20 @@ MapStage Map15() {
   return s;
 }
 
-// Map 17 (stage 16): the hero at (384, 768) and heroines 1-6 as kinds 8-13, the boss (kind 30,
-// group 2, character 30), the reinforcements (kind 17 numbers 13-16, group 1, made by their
-// scene); the event objects 80-109.
+// Map 17 (stage 16): the hero at (384, 768) as kind 7 and heroines 1-6 as kinds 8-13, the boss
+// (kind 30, group 2, character 30), the reinforcements (kind 17 numbers 13-16, group 1, made and
+// revealed by their scene); the event objects 80-109.
+// Not placed by the story: kinds 0-6 (the party is kinds 7-13 here; the opening hides kinds 0-13
+// and shows 7-13 again).
 MapStage Map17() {
-  MapStage s{.map = 17, .stage = 16, .hero_x = 384, .hero_y = 768};
+  MapStage s{.map = 17, .stage = 16, .hero_x = 384, .hero_y = 768, .hero_kind = 7};
   for (int c = 1; c <= 6; ++c) s.units.push_back({0, c, c + 7, 0, 192 + 48 * c, 864});
   s.units.push_back({2, 30, 30, 1, 1400, 200});
   for (int n = 13; n <= 16; ++n) {
     s.units.push_back({.side = 1, .character = 20 + n, .kind = 17, .category = 1,
                        .x = 900 + 48 * (n - 13), .y = 400, .number = n, .present = false});
   }
+  for (int kind = 0; kind <= 6; ++kind) s.unplaced.push_back({StageUnitKey::How::kKind, kind});
   s.objects = Objects(80, 109, 1300, 300);
   s.messages = JoinMessages({{60010, 60010, {60010}, 3}},
                     Singles({3163, 3173, 3175, 3177, 3179, 3180, 3182, 3183, 3184, 3185, 3186,
@@ -517,12 +579,12 @@ MapStage Map17() {
   return s;
 }
 
-// Map 20 (stage 19): the hero at (1000, 800) and heroines 1-6 as kinds 8-13, the boss (kind 33,
-// group 2, character 15), the two summoned units (kinds 48 and 49, group 2); the event objects
-// 80-94 and the boss tasks' animations 95-100. The stage has no file for the event pictures the
-// map asks for.
+// Map 20 (stage 19): the hero at (1000, 800) as kind 7 and heroines 1-6 as kinds 8-13, the boss
+// (kind 33, group 2, character 15), the two summoned units (kinds 48 and 49, group 2); the event
+// objects 80-94 and the boss tasks' animations 95-100. The stage has no file for the event
+// pictures the map asks for.
 MapStage Map20() {
-  MapStage s{.map = 20, .stage = 19, .hero_x = 1000, .hero_y = 800};
+  MapStage s{.map = 20, .stage = 19, .hero_x = 1000, .hero_y = 800, .hero_kind = 7};
   for (int c = 1; c <= 6; ++c) s.units.push_back({0, c, c + 7, 0, 900 + 48 * c, 900});
   s.units.push_back({2, 15, 33, 1, 1500, 400});
   s.units.push_back({2, 30, 48, 1, 1300, 300});
@@ -533,23 +595,26 @@ MapStage Map20() {
   s.messages = JoinMessages({{2000, 2160}, {3352, 3362}},
                     Singles({2414, 3163, 3338, 3339, 3340, 3341, 3342, 40000, 40010, 10010, 10020,
                              10030, 10040, 10050, 10060, 10070, 10080}));
-  s.stub_kinds = {0, 8, 9, 10, 11, 12, 13, 33, 48, 49};
+  s.stub_kinds = {7, 8, 9, 10, 11, 12, 13, 33, 48, 49};
   s.expected_traces = {"File Not Found"};
   return s;
 }
 
 // Map 22 (stage 21): the hero at (768, 480), heroines 1-6 whose entries the scenes make, the
 // first boss (kind 26, group 2), the second (kind 27, group 2, character 27) and kind 35 numbers
-// 17-24 (group 1) made by the second wave, one enemy of group 1, the unit the merging object
-// flies to (group 2, character 7); the event objects 80-104 (the figures 97-103 with direction
-// bytes 0-6, the victory figure 104 with 1).
+// 17-24 (group 1) made and revealed by the second wave, one enemy of group 1, the unit the
+// merging object flies to (group 2, character 7); the event objects 80-104 (the figures 97-103
+// with direction bytes 0-6, the victory figure 104 with 1).
 MapStage Map22() {
   MapStage s{.map = 22, .stage = 21, .hero_x = 768, .hero_y = 480};
   s.units = Later(Party({1, 2, 3, 4, 5, 6}, 192, 48, 900, 0));
   s.units.push_back({2, 26, 26, 1, 1400, 200});
   s.units.push_back({.side = 2, .character = 27, .kind = 27, .category = 1, .x = 1300, .y = 300,
                      .present = false});
-  for (int n = 17; n <= 24; ++n) s.units.push_back({1, 40 + n, 35, 1, 900 + 24 * n, 200, n, false});
+  for (int n = 17; n <= 24; ++n) {
+    s.units.push_back({.side = 1, .character = 40 + n, .kind = 35, .category = 1,
+                       .x = 900 + 24 * n, .y = 200, .number = n, .present = false});
+  }
   s.units.push_back({1, 40, 14, 1, 1500, 700});
   s.units.push_back({2, 7, 14, 1, 1000, 360});
   for (int kind = 80; kind <= 104; ++kind) {
@@ -560,7 +625,6 @@ MapStage Map22() {
                     Singles({10100, 2143, 2144, 2147, 2246, 2414, 3027, 3338, 3339, 3340, 3341,
                              3342}));
   s.stub_kinds = {0, 1, 2, 3, 4, 5, 6, 14, 26, 27, 35};
-  s.expected_traces = {"no placement entry"};
   return s;
 }
 
@@ -586,6 +650,20 @@ const std::vector<MapStage>& Stages() {
 }
 
 }  // namespace
+
+std::string StageUnitKey::Text() const {
+  const std::string a_text = std::to_string(a);
+  const std::string b_text = std::to_string(b);
+  switch (how) {
+    case How::kKind: return "kind " + a_text;
+    case How::kKindNumber: return "kind " + a_text + " number " + b_text;
+    case How::kGroupCharacter: return "group " + a_text + " character " + b_text;
+    case How::kKindCharacter: return "kind " + a_text + " character byte " + b_text;
+    case How::kGroupKind: return "group " + a_text + " kind " + b_text;
+    case How::kGroup: return "group " + a_text;
+  }
+  return "?";
+}
 
 const MapStage* FindMapStage(int map) {
   for (const MapStage& s : Stages()) {
@@ -614,6 +692,7 @@ void LayMapStage(EventHarness& h, const MapStage& stage) {
   h.ExpectTrace("UID:");  // the dressed install has sprite rows for the hero's kind only
   for (const char* trace : stage.expected_traces) h.ExpectTrace(trace);
   for (int kind : stage.stub_kinds) h.StubAttacks({kind});
+  CheckNamesAtEnd(h, stage.map);
 }
 
 int StageEntryOf(const EventHarness& h, int side, int character) {
@@ -643,6 +722,8 @@ void DressMapStage(const MapStage& stage, BattleInstall& install, MessageTableWr
     install.stage.units[0].y = static_cast<int16_t>(stage.hero_y);
   }
   install.stage.units[0].present = stage.hero_present ? 1 : 0;
+  install.stage.classes[install.stage.units[0].class_index].kind =
+      static_cast<uint8_t>(stage.hero_kind);
   install.more_backgrounds = stage.backgrounds;
   if (stage.install_enemy_number != 0) {
     install.stage.units[1].placement_number = static_cast<uint8_t>(stage.install_enemy_number);
@@ -654,6 +735,10 @@ void DressMapStage(const MapStage& stage, BattleInstall& install, MessageTableWr
   for (const MapStageUnit& u : stage.units) {
     const int e = install.AddUnit(u.side, u.character, u.kind, u.category, u.x, u.y);
     install.stage.units[static_cast<size_t>(e)].present = u.present ? 1 : 0;
+    if (!u.shown) {
+      uint16_t& flags = install.stage.units[static_cast<size_t>(e)].flags;
+      flags = static_cast<uint16_t>(flags & ~0x80u);
+    }
     if (u.number != 0) {
       install.stage.units[static_cast<size_t>(e)].placement_number =
           static_cast<uint8_t>(u.number);
@@ -694,6 +779,7 @@ std::unique_ptr<EventHarness> MakeMapChainHarness(const std::vector<int>& maps,
     h->AddChainStage(*setup, install, messages);
     for (const char* trace : stage->expected_traces) h->ExpectTrace(trace);
     for (int kind : stage->stub_kinds) h->StubAttacks({kind});
+    CheckNamesAtEnd(*h, maps[i]);
   }
   return h;
 }

@@ -7,6 +7,7 @@
 #include "battle/battle_context.h"
 #include "battle/slg_events.h"
 #include "battle/slg_hits.h"
+#include "battle/slg_test_hooks.h"
 #include "battle/slg_unit.h"
 #include "battle/slg_unit_sprite.h"
 #include "battle_events/core/event_queries.h"
@@ -51,11 +52,14 @@ void EventObjCellPos(SlgPair& out, int32_t x, int32_t y) {
 
 SlgUnit* FindUnitByKindChara(int32_t kind, int32_t character) {
   SlgBattleState& s = Battle().state;
-  for (uint32_t i = 0; SlgSlotInUse(i); ++i) {
+  SlgUnit* found = nullptr;
+  for (uint32_t i = 0; found == nullptr && SlgSlotInUse(i); ++i) {
     SlgUnit& unit = s.units[i];
-    if (unit.kind == kind && unit.character == character) return &unit;
+    if (unit.kind == kind && unit.character == character) found = &unit;
   }
-  return nullptr;
+  SlgTellUnitHook(
+      {.key = SlgUnitKey::kKindCharacter, .a = kind, .b = character, .unit = found});
+  return found;
 }
 
 int EventPartnerChara() {

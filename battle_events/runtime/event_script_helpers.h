@@ -12,7 +12,7 @@
 // out := the pixel point of the cell under pixel (x, y) with its height (CellToPosHeight), 16.16.
 void EventObjCellPos(SlgPair& out, int32_t x, int32_t y);
 // The first record (from slot 0, removed ones included) of that unit kind and character byte;
-// null for none.
+// null for none. A test's unit hook hears of every call (battle/slg_test_hooks.h).
 SlgUnit* FindUnitByKindChara(int32_t kind, int32_t character);
 
 // ---- The partner heroine (story variable P[83]) ----

@@ -8,6 +8,7 @@
 #include "battle/slg_draw.h"
 #include "battle/slg_geometry.h"
 #include "battle/slg_sound.h"
+#include "battle/slg_test_hooks.h"
 #include "battle/slg_unit.h"
 #include "battle_events/event_runtime_state.h"
 #include "battle_events/event_steps.h"
@@ -116,6 +117,8 @@ int EventRevealUnits(const uint8_t* list, int32_t count) {
       s.reveal_phase = 0;
       return 1;
     }
+    SlgTellUnitHook({.key = SlgUnitKey::kKind, .a = unit->kind, .use = SlgUnitUse::kShown,
+                     .unit = unit});
     SetShade(*unit, kToneShade);
     EventSetTone(kToneInvisible);
     Slg::ScrollToUnit(unit->slot);

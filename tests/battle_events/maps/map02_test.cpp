@@ -52,11 +52,12 @@ struct Map02Battle {
 };
 
 // Map 2's battle on its small stage: the hero and heroines 1, 2, 3 and 5, the guides (kind 14
-// numbers 1 and 3), the companion (kind 21), the boss (kind 22, group 2) and a kind-38 unit, the
-// fixed sprite's animation (kind 105) and the event objects `objects` (kinds 80-105), the
-// attacks stubbed. The story's stage makes the companion in the point scene and the boss at its
-// arrival; these battles start later in the story: the companion stands on the map from the
-// start, and so does the boss unless it is to arrive.
+// numbers 1 and 3), the companion (kind 21), the boss (kind 22, group 2), the kind-20 unit and a
+// kind-38 unit, the fixed sprite's animation (kind 105) and, of the stage's event objects, only
+// those of the kinds `objects` (80-104: the props a test wants answering), the attacks stubbed.
+// The story's stage makes the companion in the point scene and the boss at its arrival; these
+// battles start later in the story: the companion stands on the map from the start, and so does
+// the boss unless it is to arrive.
 // `others` is the group of the guides, the companion and the kind-38 unit (group 1 holds back the
 // point scene, which waits until none of group 1 remains).
 Map02Battle MakeBattle(const std::vector<int>& objects = {}, bool boss_arrives = false,
@@ -67,6 +68,7 @@ Map02Battle MakeBattle(const std::vector<int>& objects = {}, bool boss_arrives =
     if (u.side == kBossGroup && u.character == kBossCharacter) u.present = !boss_arrives;
     if (u.character == kCompanionCharacter) u.present = true;
   }
+  std::erase_if(stage.objects, [](const testsupport::MapStageObject& o) { return o.kind != 105; });
   for (int kind : objects) {
     stage.objects.push_back({kind, kind - 80 <= 6 ? kind - 80 : 0, 320, 120});
   }

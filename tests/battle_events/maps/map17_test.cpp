@@ -25,8 +25,8 @@ using testsupport::EventHarness;
 
 constexpr int kStage = 16;
 
-// Map 17's battle on its small stage: the hero and heroines 1-6, the boss (kind 30, group 2), the
-// event objects 80-109 but those in `missing`; the attacks stubbed.
+// Map 17's battle on its small stage: the hero and heroines 1-6 (kinds 7-13), the boss (kind 30,
+// group 2), the event objects 80-109 but those in `missing`; the attacks stubbed.
 std::unique_ptr<EventHarness> MakeBattle(const std::vector<int>& missing = {}) {
   testsupport::MapStage stage = *testsupport::FindMapStage(17);
   std::erase_if(stage.objects, [&](const testsupport::MapStageObject& o) {
@@ -131,8 +131,8 @@ TEST(Map17Opening, TheBuildingsFallInOrderUnderDoubleFlashesAndThePartyArrives) 
   EXPECT_EQ(h.Records("message"),
             (std::vector<std::string>{"message 305:3173", "message 11:3163",
                                       "message 15:10000"}));
-  // The heroines (kinds 8-13) show again.
-  for (int c = 1; c <= 6; ++c) {
+  // The party (kinds 7-13: the hero and the heroines) shows again.
+  for (int c = 0; c <= 6; ++c) {
     const SlgUnit* u = h.Unit(0, c);
     ASSERT_NE(u, nullptr) << c;
     EXPECT_NE(u->flags & kShowFlag, 0u) << c;
@@ -190,9 +190,8 @@ TEST(Map17Tour, TheFirstUnitOfKind7KeepsAThirdOfItsLife) {
   auto hp = MakeBattle();
   EventHarness& h = *hp;
   for (int f : {120, 130, 140, 150}) h.SetFlagAtInstall(f);
-  h.AddUnit(0, 7, 7, 0, 600, 900);
   h.Start();
-  SlgUnit* unit = h.Unit(0, 7);
+  SlgUnit* unit = h.Unit(0, 0);
   ASSERT_NE(unit, nullptr);
   unit->stats.life = 100;
   ASSERT_TRUE(h.RunUntil("17155 ended", [] { return CheckEventFlag(155) != 0; }, 5000));
