@@ -165,7 +165,7 @@ void StartRound(SlgMainWork* work) {
 void DrawOrderNumber(const SlgUnit& unit) {
   const int index = Slg::OrderIndexOf(unit);
   if (index < 0) return;
-  char text[8];
+  char text[12];  // any int, sign included
   std::snprintf(text, sizeof(text), "%d", index + 1);
   const SlgPair screen = SlgMapToScreen(unit);
   DrawDigitString(text, kDigitSlot, SlgScreenX(screen.x), SlgScreenY(screen.y) + 24);

@@ -106,15 +106,26 @@ std::string AttackFixtures::Key(int slot) const {
   if (const auto p = pictures_.find(slot); p != pictures_.end()) {
     key += " pictures";
     for (const AttackPicture& pic : p->second) {
-      key += " " + std::to_string(pic.width) + "x" + std::to_string(pic.height);
+      key += ' ';
+      key += std::to_string(pic.width);
+      key += 'x';
+      key += std::to_string(pic.height);
     }
   } else if (const auto a = anims_.find(slot); a != anims_.end()) {
     key += " anims";
     for (const AttackAnim& anim : a->second) {
-      key += " " + std::to_string(anim.frames) + "," + std::to_string(anim.ticks) + "," +
-             std::to_string(anim.side);
+      // Appended piece by piece: a chain of temporaries trips g++ 12's overlap check.
+      key += ' ';
+      key += std::to_string(anim.frames);
+      key += ',';
+      key += std::to_string(anim.ticks);
+      key += ',';
+      key += std::to_string(anim.side);
       for (const auto& [at, code] : anim.events) {
-        key += "," + std::to_string(at) + "@" + std::to_string(code);
+        key += ',';
+        key += std::to_string(at);
+        key += '@';
+        key += std::to_string(code);
       }
     }
   }

@@ -480,6 +480,7 @@ std::vector<Entry> FfmpegWaveCodecs::ListDrivers(const FfmpegFunctions& av) {
   std::vector<Entry> entries;
   // The decoders that wave tags map to: the known ones first, then by codec id.
   std::vector<AVCodecID> order;
+  order.reserve(std::size(kKnownCodecs));
   for (const KnownCodec& known : kKnownCodecs) order.push_back(known.codec);
   std::vector<AVCodecID> rest;
   void* at = nullptr;
@@ -491,7 +492,7 @@ std::vector<Entry> FfmpegWaveCodecs::ListDrivers(const FfmpegFunctions& av) {
     }
   }
   std::sort(rest.begin(), rest.end());
-  order.insert(order.end(), rest.begin(), rest.end());
+  for (AVCodecID codec : rest) order.push_back(codec);
 
   uint32_t next = 1;
   for (AVCodecID codec : order) {

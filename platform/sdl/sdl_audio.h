@@ -19,7 +19,8 @@ class SdlAudio final : public Audio {
   SdlAudio& operator=(const SdlAudio&) = delete;
 
   // Starts SDL's audio and opens the default output device at 44100 Hz (or the rate the device
-  // insists on); false when there is no usable device.
+  // insists on); false when there is no usable device, which the first failure says on stderr
+  // ("tamvik: no sound device (<SDL's cause>): the game runs without sound").
   bool Open() override;
   void Close() override;
   bool IsOpen() const override { return device_ != 0; }
@@ -33,10 +34,13 @@ class SdlAudio final : public Audio {
 
  private:
   static void Callback(void* self, uint8_t* stream, int length);
+  // Says on stderr, the first time, that there is no sound device; false.
+  bool Unavailable();
 
   Mixer mixer_;
   uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 while closed
   bool paused_ = false;
+  bool told_ = false;  // the missing device was reported
 };
 
 }  // namespace platform::sdl

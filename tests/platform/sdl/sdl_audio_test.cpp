@@ -4,7 +4,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,6 +56,56 @@ TEST(SdlAudio, PausedOutputHoldsEveryBuffer) {
   SDL_Delay(200);
   EXPECT_EQ(buffer->GetCurrentPosition(), held);
   audio.Close();
+}
+
+// Sets environment variables for a test's scope and puts back what they were.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::initializer_list<std::pair<const char*, const char*>> vars) {
+    for (const auto& [name, value] : vars) {
+      const char* old = std::getenv(name);
+      saved_.push_back({name, old != nullptr ? std::optional<std::string>(old) : std::nullopt});
+      setenv(name, value, 1);
+    }
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name, value->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(SdlAudio, WithoutADeviceItSaysSoOnceAndNothingElse) {
+  // SDL without the driver asked for, and ALSA without the card asked for (what a machine without
+  // a sound card meets: ALSA then writes its own lines, about eight of them, to stderr).
+  for (const char* driver : {"tamvik-no-such-driver", "alsa"}) {
+    SCOPED_TRACE(driver);
+    ScopedEnv env{{"SDL_AUDIODRIVER", driver}, {"ALSA_CARD", "tamvik_no_such_card"}};
+    SdlAudio audio;
+    testing::internal::CaptureStderr();
+    const bool opened = audio.Open();
+    const bool again = audio.Open();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(again);
+    EXPECT_FALSE(audio.IsOpen());
+    // One line, naming SDL's cause, and nothing from the sound library.
+    const std::string head = "tamvik: no sound device (";
+    const std::string tail = "): the game runs without sound\n";
+    EXPECT_EQ(err.rfind(head, 0), 0u) << err;
+    EXPECT_TRUE(err.size() > head.size() + tail.size() &&
+                err.compare(err.size() - tail.size(), tail.size(), tail) == 0)
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+  }
 }
 
 }  // namespace
