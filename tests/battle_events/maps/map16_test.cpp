@@ -50,7 +50,7 @@ struct BattleOptions {
 // and the boss as `o` says; the opening's and the gates' pictures.
 std::unique_ptr<EventHarness> MakeBattle(const BattleOptions& o = {}) {
   testsupport::MapStage stage = *testsupport::FindMapStage(16);
-  // The kouma units and the boss as the options say, in the description's order.
+  // The kouma units and the boss as the options say, in the options' order.
   std::erase_if(stage.units, [](const testsupport::MapStageUnit& u) { return u.side != 0; });
   for (size_t i = 0; i < o.kouma_kinds.size(); ++i) {
     stage.units.push_back({1, kKoumaChar + static_cast<int>(i), o.kouma_kinds[i],
