@@ -3,8 +3,9 @@
 // effect task made and ended (the task layer traces nothing of its own), every call of the
 // battle's sound layer (effects, voices, music volume), the messages, fades, music,
 // backgrounds and movies a story asks for, and the units a story names. Plain function pointers
-// with the test's own argument, null when unset; nothing is allocated. The attack recorder (testsupport/attack_trace.h) and the
-// event harness (testsupport/event_harness.h) use them; the program never sets them.
+// with the test's own argument, null when unset; nothing is allocated. The attack recorder
+// (testsupport/attack_trace.h) and the event harness (testsupport/event_harness.h) use them; the
+// program never sets them.
 
 #include <cstdint>
 
@@ -49,11 +50,13 @@ enum class SlgUnitKey : uint8_t {
 // What the story does with the unit it names.
 enum class SlgUnitUse : uint8_t {
   kNamed,   // looked up, deployed, walked, turned, removed, ...: `unit` the record found or null
-  kMade,    // placement entry `entry` made into an ordinary unit (EventRedeployKind and -No)
+  kMade,    // placement entry `entry` made into an ordinary unit (EventRedeployKind and -No, which
+            // name the unit first)
   kShown,   // `unit` shown (flag 0x80 set and shown, or revealed); told before the change
 };
 
 struct SlgUnitNote {
+  // kNamed: the name.
   SlgUnitKey key = SlgUnitKey::kKind;
   int a = 0;
   int b = 0;

@@ -356,6 +356,7 @@ void Shot(SlgEffectTask* t) {
 // ground line.
 void ThrowShots(SlgEffectTask* sky, const SlgPair& at, int16_t depth) {
   KoumaFWork& w = KoumaFW();
+  GameTaskRec* const owner = SlgTaskCarrier(sky);
   for (int i = 0; i < kKoumaShots; ++i) {
     if (i == 0) {
       w.ground_flag = 0;
@@ -364,7 +365,7 @@ void ThrowShots(SlgEffectTask* sky, const SlgPair& at, int16_t depth) {
     char name[32];
     std::snprintf(name, sizeof name, "KoumaF::Tama%d", i);
     const KoumaShot& shot = kKoumaShotTable[static_cast<size_t>(i)];
-    SlgEffectTask* t = StartChainTask(SlgTaskCarrier(sky), &Shot, name, KoumaAnim(7, 6), at,
+    SlgEffectTask* t = StartChainTask(owner, &Shot, name, KoumaAnim(7, 6), at,
                                       static_cast<int16_t>(depth + shot.depth), false);
     if (t != nullptr) t->index = static_cast<uint8_t>(i);
   }

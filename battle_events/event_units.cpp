@@ -70,8 +70,8 @@ SlgUnit* Created(uint8_t slot, const char* who, int n) {
 }
 
 // An ordinary unit made from entry n and placed.
-void Redeploy(int n, SlgUnitKey key, int32_t a, int32_t b) {
-  SlgTellUnitHook({.key = key, .a = a, .b = b, .use = SlgUnitUse::kMade, .entry = n});
+void Redeploy(int n) {
+  SlgTellUnitHook({.use = SlgUnitUse::kMade, .entry = n});
   if (SlgUnit* unit = Created(Slg::CreateUnit(*Battle().stage, n), "EventRedeploy", n)) {
     Slg::PlaceUnit(*unit);
   }
@@ -152,16 +152,14 @@ void EventDeployEntry(int32_t n) {
 
 void EventRedeployKind(int32_t kind) {
   Named(SlgUnitKey::kKind, kind);
-  ForEachEntryOfKind(kind, [&](int n, const StageUnitEntry&) {
-    Redeploy(n, SlgUnitKey::kKind, kind, 0);
-  });
+  ForEachEntryOfKind(kind, [](int n, const StageUnitEntry&) { Redeploy(n); });
   Slg::ResetCurrentUnit();
 }
 
 void EventRedeployKindNo(int32_t kind, int32_t number) {
   Named(SlgUnitKey::kKindNumber, kind, number / 256);
   const int n = FirstEntryOfKind(kind, [&](const StageUnitEntry& e) { return HasNumber(e, number); });
-  if (n >= 0) Redeploy(n, SlgUnitKey::kKindNumber, kind, number / 256);
+  if (n >= 0) Redeploy(n);
   Slg::ResetCurrentUnit();
 }
 
@@ -202,11 +200,12 @@ void EventSetKindNoPlaceCell(int32_t kind, int32_t number, int32_t x, int32_t y)
 void EventSetUnitFlag(SlgUnit* unit, uint32_t bits) {
   if (unit == nullptr) return;
   if (bits == kShowBit) {
-    SlgTellUnitHook({.key = SlgUnitKey::kKind, .a = unit->kind, .use = SlgUnitUse::kShown,
-                     .unit = unit});
+    SlgTellUnitHook({.use = SlgUnitUse::kShown, .unit = unit});
+    unit->flags |= bits;
+    Slg::ShowUnit(*unit);
+    return;
   }
   unit->flags |= bits;
-  if (bits == kShowBit) Slg::ShowUnit(*unit);
 }
 
 void EventClearUnitFlag(SlgUnit* unit, uint32_t bits) {

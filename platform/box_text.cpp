@@ -7,6 +7,33 @@ namespace platform {
 
 namespace {
 
+// Whether the character (a Unicode code point) takes two columns: CJK ideographs, kana, Hangul,
+// full-width forms and the like.
+bool IsFullWidth(char32_t c) {
+  // The East Asian wide and full-width ranges.
+  static constexpr struct {
+    char32_t first;
+    char32_t last;
+  } kRanges[] = {
+      {0x1100, 0x115F},    // Hangul initial consonants
+      {0x2E80, 0x303E},    // CJK radicals, ideographic description, CJK symbols and punctuation
+      {0x3041, 0x33FF},    // kana, bopomofo, Hangul compatibility jamo, CJK compatibility
+      {0x3400, 0x4DBF},    // CJK extension A
+      {0x4E00, 0x9FFF},    // CJK unified ideographs
+      {0xA000, 0xA4CF},    // Yi
+      {0xAC00, 0xD7A3},    // Hangul syllables
+      {0xF900, 0xFAFF},    // CJK compatibility ideographs
+      {0xFE30, 0xFE4F},    // CJK compatibility forms
+      {0xFF00, 0xFF60},    // full-width forms
+      {0xFFE0, 0xFFE6},    // full-width signs
+      {0x20000, 0x3FFFD},  // CJK extensions B and later
+  };
+  for (const auto& range : kRanges) {
+    if (c >= range.first && c <= range.last) return true;
+  }
+  return false;
+}
+
 // The character at `at` of UTF-8 text: its code point and its length in bytes. A byte that starts
 // no well-formed character stands alone (as U+FFFD), so that every byte belongs to some line.
 struct Utf8Char {
@@ -90,7 +117,7 @@ bool BreakParagraph(const std::string& para, int max_width, const LineWidth& wid
   const std::vector<BreakPlace> places = BreakPlaces(para);
   size_t start = 0;
   size_t k = 0;  // the first place not yet found to fit on the current line
-  while (start < para.size() && para.find_first_not_of(' ', start) != std::string::npos) {
+  while (para.find_first_not_of(' ', start) != std::string::npos) {
     // The farthest place whose line fits; the widths grow with the line, so the first place that
     // does not fit ends the search (and is tried again on the next line).
     const BreakPlace* fit = nullptr;
@@ -135,31 +162,6 @@ std::optional<std::vector<std::string>> BreakLines(const std::string& text, int 
     start = end + 1;
   }
   return lines;
-}
-
-bool IsFullWidth(char32_t c) {
-  // The East Asian wide and full-width ranges.
-  static constexpr struct {
-    char32_t first;
-    char32_t last;
-  } kRanges[] = {
-      {0x1100, 0x115F},    // Hangul initial consonants
-      {0x2E80, 0x303E},    // CJK radicals, ideographic description, CJK symbols and punctuation
-      {0x3041, 0x33FF},    // kana, bopomofo, Hangul compatibility jamo, CJK compatibility
-      {0x3400, 0x4DBF},    // CJK extension A
-      {0x4E00, 0x9FFF},    // CJK unified ideographs
-      {0xA000, 0xA4CF},    // Yi
-      {0xAC00, 0xD7A3},    // Hangul syllables
-      {0xF900, 0xFAFF},    // CJK compatibility ideographs
-      {0xFE30, 0xFE4F},    // CJK compatibility forms
-      {0xFF00, 0xFF60},    // full-width forms
-      {0xFFE0, 0xFFE6},    // full-width signs
-      {0x20000, 0x3FFFD},  // CJK extensions B and later
-  };
-  for (const auto& range : kRanges) {
-    if (c >= range.first && c <= range.last) return true;
-  }
-  return false;
 }
 
 int SystemBoxLineWidth(const std::string& line) {

@@ -32,10 +32,6 @@ using LineWidth = std::function<std::optional<int>(const std::string& line)>;
 std::optional<std::vector<std::string>> BreakLines(const std::string& text, int max_width,
                                                    const LineWidth& width);
 
-// Whether the character (a Unicode code point) takes two columns: CJK ideographs, kana, Hangul,
-// full-width forms and the like.
-bool IsFullWidth(char32_t c);
-
 // The width a line is taken to have in the system's box. Its font is the system's and cannot be
 // measured from here, so every character is given a generous width: 10 pixels for a half-width
 // one and 20 for a full-width one. The usual box fonts (12 points, 12 to 17 pixels high) average

@@ -327,12 +327,10 @@ bool EventHarness::RunUntilIdle(int limit) {
 }
 
 std::string EventHarness::RunningRow() const {
+  const SlgEventEntry* row = RunningEventRow();
+  if (row == nullptr) return "no event";
   const SlgEventCheckState& e = Battle().Extension<SlgEventCheckState>();
-  if (e.task == nullptr || e.current == nullptr || e.table == nullptr ||
-      (e.task->phase != kEventCheckRun && e.task->phase != kEventCheckEnded)) {
-    return "no event";
-  }
-  return "row " + std::to_string(e.current - e.table) + " (id " + std::to_string(e.current->id) +
+  return "row " + std::to_string(row - e.table) + " (id " + std::to_string(row->id) +
          ") step " + std::to_string(e.step);
 }
 

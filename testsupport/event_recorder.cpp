@@ -25,6 +25,15 @@ constexpr const char* kFaultTraces[] = {"not described", "out of table"};
 
 }  // namespace
 
+const SlgEventEntry* RunningEventRow() {
+  const SlgEventCheckState& e = Battle().Extension<SlgEventCheckState>();
+  if (e.task == nullptr || e.current == nullptr || e.table == nullptr ||
+      (e.task->phase != kEventCheckRun && e.task->phase != kEventCheckEnded)) {
+    return nullptr;
+  }
+  return e.current;
+}
+
 struct EventRecorder::Hooks {
   static void OnTask(void* user, SlgTaskEvent event, const SlgEffectTask& task) {
     if (event != SlgTaskEvent::kCreated || task.name == nullptr) return;
@@ -90,11 +99,9 @@ struct EventRecorder::Hooks {
                  .use = note.use,
                  .entry = note.unit != nullptr ? note.unit->entry : note.entry,
                  .found = note.unit != nullptr};
-    const SlgEventCheckState& e = Battle().Extension<SlgEventCheckState>();
-    if (e.task != nullptr && e.current != nullptr && e.table != nullptr &&
-        (e.task->phase == kEventCheckRun || e.task->phase == kEventCheckEnded)) {
-      n.row = static_cast<int>(e.current - e.table);
-      n.id = e.current->id;
+    if (const SlgEventEntry* row = RunningEventRow()) {
+      n.row = static_cast<int>(row - Battle().Extension<SlgEventCheckState>().table);
+      n.id = row->id;
     }
     if (note.use == SlgUnitUse::kNamed &&
         !r->looked_up_.emplace(n.battle_map, n.row, static_cast<int>(n.key), n.a, n.b, n.found)

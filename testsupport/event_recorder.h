@@ -34,6 +34,7 @@
 #include "battle/slg_test_hooks.h"
 
 class BattleContext;
+struct SlgEventEntry;
 
 namespace testsupport {
 
@@ -62,6 +63,10 @@ struct UnitNaming {
   // kShown: the unit was shown already; kMade: a live unit of that entry was on the map already.
   bool already = false;
 };
+
+// The row the current battle's event check runs (its task running or finishing an event); null
+// when none.
+const SlgEventEntry* RunningEventRow();
 
 class EventRecorder {
  public:

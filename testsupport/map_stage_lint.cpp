@@ -4,73 +4,17 @@
 #include <cstdint>
 #include <span>
 
+#include "battle/slg_stage_table.h"
 #include "battle_events/core/cond_eval.h"
 #include "battle_events/maps/kit/event_rows.h"
 #include "battle_events/maps/kit/event_seq.h"
 #include "testsupport/battle_install.h"
-#include "testsupport/script_writer.h"
+#include "testsupport/cond_fake.h"
 
 namespace testsupport {
 namespace {
 
 using How = StageUnitKey::How;
-
-// ---- Names in the conditions ----
-
-// The names of the condition being read (one at a time: the query functions are plain functions).
-std::vector<StageUnitKey>* g_condition_names = nullptr;
-
-void Keep(How how, int32_t a, int32_t b = 0) {
-  if (a < 0 || b < 0) return;  // computed: not a name
-  g_condition_names->push_back({how, a, b});
-}
-
-// Every function answers -1, so that a name computed from another (NP(IMR())) is passed over.
-int32_t None0() { return -1; }
-int32_t None1(int32_t) { return -1; }
-int32_t None2(int32_t, int32_t) { return -1; }
-int32_t Character1(int32_t c) {
-  Keep(How::kGroupCharacter, 0, c);
-  return -1;
-}
-int32_t Character2(int32_t c, int32_t) { return Character1(c); }
-int32_t Character4(int32_t c, int32_t, int32_t, int32_t) { return Character1(c); }
-int32_t Kind1(int32_t k) {
-  Keep(How::kKind, k);
-  return -1;
-}
-int32_t Group1(int32_t g) {
-  Keep(How::kGroup, g);
-  return -1;
-}
-int32_t GroupKind2(int32_t g, int32_t k) {
-  Keep(How::kGroupKind, g, k);
-  return -1;
-}
-int32_t GroupKind3(int32_t g, int32_t k, int32_t) { return GroupKind2(g, k); }
-int32_t GroupKinds4(int32_t g1, int32_t k1, int32_t g2, int32_t k2) {
-  GroupKind2(g1, k1);
-  return GroupKind2(g2, k2);
-}
-
-const CondFunctions& NameKeepers() {
-  static const CondFunctions functions = [] {
-    CondFunctions f{};
-    f.F = f.FAD = f.R = f.M = f.RI = &None1;
-    f.T = f.IMR = &None0;
-    f.XF = f.YF = &None2;
-    f.NP = f.PP = f.PFP = f.KP = f.CP = &Character1;
-    f.HP = &Character2;
-    f.LP = &Character4;
-    f.NU = &Kind1;
-    f.NG = &Group1;
-    f.PGU = f.FGU = f.KGU = f.XGU = f.YGU = &GroupKind2;
-    f.HGU = &GroupKind3;
-    f.UAJ = &GroupKinds4;
-    return f;
-  }();
-  return functions;
-}
 
 class NameList {
  public:
@@ -80,13 +24,49 @@ class NameList {
     if (a < 0 || b < 0) return;
     out_.push_back({{how, a, b}, where});
   }
+  // Every query function answers -1, so that a name computed from another (NP(IMR())) is passed
+  // over.
   void Condition(const char* text, const std::string& where) {
     if (text == nullptr || text[0] == '\0') return;
-    std::vector<StageUnitKey> names;
-    g_condition_names = &names;
-    CondEvalChecked(text, NameKeepers());
-    g_condition_names = nullptr;
-    for (const StageUnitKey& k : names) out_.push_back({k, where});
+    CondFake fake;
+    for (int32_t id = 0; id < kCondFunctionCount; ++id) {
+      fake.SetAnswer(static_cast<CondFunctionId>(id), -1);
+    }
+    CondEvalChecked(text, fake.functions());
+    for (const CondCall& c : fake.calls()) {
+      const auto& x = c.args;
+      switch (c.function) {
+        case kCondNP:
+        case kCondPP:
+        case kCondPFP:
+        case kCondKP:
+        case kCondCP:
+        case kCondHP:
+        case kCondLP:
+          Add(How::kGroupCharacter, 0, x[0], where);
+          break;
+        case kCondNU:
+          Add(How::kKind, x[0], 0, where);
+          break;
+        case kCondNG:
+          Add(How::kGroup, x[0], 0, where);
+          break;
+        case kCondUAJ:
+          Add(How::kGroupKind, x[0], x[1], where);
+          Add(How::kGroupKind, x[2], x[3], where);
+          break;
+        case kCondPGU:
+        case kCondFGU:
+        case kCondKGU:
+        case kCondXGU:
+        case kCondYGU:
+        case kCondHGU:
+          Add(How::kGroupKind, x[0], x[1], where);
+          break;
+        default:
+          break;
+      }
+    }
   }
   void Step(const EventSeq::Step& s, const std::string& where) {
     namespace D = EventSeq::detail;
@@ -147,11 +127,10 @@ class NameList {
 struct Entry {
   int index = 0;
   int kind = 0;
-  int category = 0;
+  bool object = false;  // an event object (not a fighting unit)
   int side = 0;
   int character = 0;
   int number = 0;
-  bool present = false;
 
   std::string Text() const {
     return "entry " + std::to_string(index) + " (kind " + std::to_string(kind) + " number " +
@@ -160,32 +139,28 @@ struct Entry {
   }
 };
 
-constexpr int kObjectCategory = 3;
-
 bool Matches(const Entry& e, const StageUnitKey& k) {
-  const bool fighter = e.category != kObjectCategory;
   switch (k.how) {
     case How::kKind: return e.kind == k.a;
     case How::kKindNumber: return e.kind == k.a && e.number == k.b;
-    case How::kGroupCharacter: return fighter && e.side == k.a && e.character == k.b;
+    case How::kGroupCharacter: return !e.object && e.side == k.a && e.character == k.b;
     case How::kKindCharacter: return e.kind == k.a && e.character == k.b;
-    case How::kGroupKind: return fighter && e.side == k.a && e.kind == k.b;
-    case How::kGroup: return fighter && e.side == k.a;
+    case How::kGroupKind: return !e.object && e.side == k.a && e.kind == k.b;
+    case How::kGroup: return !e.object && e.side == k.a;
   }
   return false;
 }
 
 std::vector<Entry> EntriesOf(const MapStage& stage) {
   BattleInstall install;
-  MessageTableWriter messages;
-  DressMapStage(stage, install, messages);
+  DressMapStageUnits(stage, install);
   const StageWriter& s = install.stage;
   std::vector<Entry> entries;
   for (int n = 0; n < s.header.num_unit; ++n) {
     const StageUnitEntry& e = s.units[static_cast<size_t>(n)];
     const auto& cls = s.classes[e.class_index];
-    entries.push_back({n, cls.kind, cls.category, e.side, e.character, e.placement_number,
-                       e.present != 0});
+    entries.push_back({n, cls.kind, cls.category == kSlgEventObjCategory, e.side, e.character,
+                       e.placement_number});
   }
   return entries;
 }
@@ -200,13 +175,13 @@ StageUnitKey KeyOf(const UnitNaming& n) {
   return {};
 }
 
-std::string WhereOf(const UnitNaming& n) {
-  if (n.row < 0) return "frame " + std::to_string(n.frame) + " (no event running)";
-  return "row " + std::to_string(n.row) + " (id " + std::to_string(n.id) + ")";
-}
-
 std::string RowText(int row, uint16_t id) {
   return "row " + std::to_string(row) + " (id " + std::to_string(id) + ")";
+}
+
+std::string WhereOf(const UnitNaming& n) {
+  if (n.row < 0) return "frame " + std::to_string(n.frame) + " (no event running)";
+  return RowText(n.row, n.id);
 }
 
 void AddOnce(std::vector<std::string>& faults, std::string fault) {
@@ -246,11 +221,7 @@ std::vector<StageUnitName> RowUnitNames(const MapSetup& setup) {
 namespace {
 
 std::vector<std::string> Lint(const MapStage& stage, const std::vector<StageUnitName>& names,
-                              const std::vector<UnitNaming>& all_namings, bool from_setup) {
-  std::vector<UnitNaming> namings;
-  for (const UnitNaming& n : all_namings) {
-    if (n.battle_map == stage.stage) namings.push_back(n);
-  }
+                              const std::vector<UnitNaming>& namings, bool from_setup) {
   const std::vector<Entry> entries = EntriesOf(stage);
   const std::string map = "map " + std::to_string(stage.map) + ": ";
   auto held = [&](const StageUnitKey& k) {
@@ -273,13 +244,14 @@ std::vector<std::string> Lint(const MapStage& stage, const std::vector<StageUnit
   for (const StageUnitName& n : names) lacks(n.unit, n.where);
   std::vector<int> made;  // the entries the events made into units so far
   for (const UnitNaming& n : namings) {
+    if (n.battle_map != stage.stage) continue;
     const std::string where = WhereOf(n);
     switch (n.use) {
       case SlgUnitUse::kNamed:
         lacks(KeyOf(n), where);
         break;
       case SlgUnitUse::kMade:
-        lacks(KeyOf(n), where);
+        // The make named its unit first (a kNamed of the same key).
         if (from_setup && n.already) {
           AddOnce(faults, map + where + " makes " + entry_text(n.entry) +
                               " while its unit is on the map: the stage makes it at the start");

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "battle/battle_context.h"
+#include "battle/slg_battle_state.h"
 #include "battle/slg_events.h"
+#include "battle/slg_stage_table.h"
 #include "battle/slg_unit.h"
 #include "testsupport/lips_files.h"
 #include "testsupport/map_stage_lint.h"
@@ -699,7 +701,8 @@ int StageEntryOf(const EventHarness& h, int side, int character) {
   const StageWriter& s = h.install.stage;
   for (int n = 0; n < s.header.num_unit; ++n) {
     const StageUnitEntry& e = s.units[static_cast<size_t>(n)];
-    if (s.classes[e.class_index].category != 3 && e.side == side && e.character == character) {
+    if (s.classes[e.class_index].category != kSlgEventObjCategory && e.side == side &&
+        e.character == character) {
       return n;
     }
   }
@@ -716,6 +719,12 @@ void DressMapStage(const MapStage& stage, BattleInstall& install, MessageTableWr
                     .text = choice ? ChoiceText(m.choice_lines, 4) : std::string("AB")});
     }
   }
+  DressMapStageUnits(stage, install);
+  install.more_backgrounds = stage.backgrounds;
+  for (int kind : stage.anm_kinds) install.object_kinds.push_back(kind);
+}
+
+void DressMapStageUnits(const MapStage& stage, BattleInstall& install) {
   install.stage.map = stage.stage;
   if (stage.hero_x >= 0) {
     install.stage.units[0].x = static_cast<int16_t>(stage.hero_x);
@@ -724,7 +733,6 @@ void DressMapStage(const MapStage& stage, BattleInstall& install, MessageTableWr
   install.stage.units[0].present = stage.hero_present ? 1 : 0;
   install.stage.classes[install.stage.units[0].class_index].kind =
       static_cast<uint8_t>(stage.hero_kind);
-  install.more_backgrounds = stage.backgrounds;
   if (stage.install_enemy_number != 0) {
     install.stage.units[1].placement_number = static_cast<uint8_t>(stage.install_enemy_number);
   }
@@ -737,7 +745,7 @@ void DressMapStage(const MapStage& stage, BattleInstall& install, MessageTableWr
     install.stage.units[static_cast<size_t>(e)].present = u.present ? 1 : 0;
     if (!u.shown) {
       uint16_t& flags = install.stage.units[static_cast<size_t>(e)].flags;
-      flags = static_cast<uint16_t>(flags & ~0x80u);
+      flags = static_cast<uint16_t>(flags & ~kUnitShown);
     }
     if (u.number != 0) {
       install.stage.units[static_cast<size_t>(e)].placement_number =
@@ -753,7 +761,6 @@ void DressMapStage(const MapStage& stage, BattleInstall& install, MessageTableWr
       install.stage.units[static_cast<size_t>(e)].facing = static_cast<uint8_t>(o.facing);
     }
   }
-  for (int kind : stage.anm_kinds) install.object_kinds.push_back(kind);
 }
 
 std::unique_ptr<EventHarness> MakeMapChainHarness(const std::vector<int>& maps,

@@ -110,6 +110,9 @@ int StageEntryOf(const EventHarness& h, int side, int character);
 // The stage written into an install (its battle map, placement entries, event objects and
 // pictures) and its messages into a battle message file.
 void DressMapStage(const MapStage& stage, BattleInstall& install, MessageTableWriter& messages);
+// The part of DressMapStage that writes the battle map and the placement entries (units and
+// event objects), without the messages and pictures.
+void DressMapStageUnits(const MapStage& stage, BattleInstall& install);
 
 // A chain of maps played in one battle through the real stage switch: a harness of the first
 // map's real set-up on its stage (as MakeMapHarness), with each later map's stage laid in the same

@@ -14,6 +14,7 @@
 
 #include "platform/ffmpeg/test_movie.h"
 #include "platform/little_endian.h"
+#include "scene/script/macro_tasks.h"
 #include "testsupport/eyecatch_files.h"
 #include "testsupport/lips_files.h"
 #include "testsupport/petal_wipe_writer.h"
@@ -157,8 +158,6 @@ constexpr SprRgb kCaptionStrip{2, 2, 10};
 constexpr SprRgb kPromptColour{31, 28, 6};
 constexpr SprRgb kLogoFrame{31, 24, 8};
 constexpr SprRgb kTownSun{31, 26, 6};
-// The screen point a background's corner shows at (the picture area's).
-constexpr SamplePoint kPictureArea{32, 16};
 constexpr SprRgb kGold{31, 24, 8};
 constexpr SprRgb kShade{28, 27, 22};
 
@@ -548,8 +547,8 @@ void WriteSceneFiles(Out& out, Glyphs& g) {
   bg.Gradient(0, 200, sky, 32);
   bg.Disc(470, 70, 36, bg.Colour(kTownSun));
   // The tests look for the sun's upper part, above the roofs.
-  static_assert(kSampleTownSun.x - kPictureArea.x == 470 &&
-                kSampleTownSun.y - kPictureArea.y < 60);
+  static_assert(kSampleTownSun.x - kPictureArea.left == 470 &&
+                kSampleTownSun.y - kPictureArea.top < 60);
   const uint8_t ground = bg.Colour({20, 16, 10});
   bg.Rect(0, 200, 576, 320, ground);
   const uint8_t stones = bg.Colour({16, 13, 8});

@@ -11,8 +11,8 @@ TAMVIK_PACKAGES=(
   libhwy-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 )
-# The one test that runs the program on a real X server (tests/platform/sdl/box_answer_test.cpp):
-# a private Xvfb, and the XTEST library it presses keys with.
+# The tests that run the program on a real X server (tests/platform/sdl/bare_x.h): a private
+# Xvfb, and the XTEST library they press keys and click with.
 TAMVIK_PACKAGES+=(xvfb libxtst6)
 # ---- The sample install directory's glyph fonts (tools/make_sample_data rasterises them) ----
 TAMVIK_PACKAGES+=(libfreetype-dev fonts-arphic-ukai)
@@ -135,7 +135,7 @@ tamvik_settings_install_dir() {
   local conf=$1 line bom=$'\xef\xbb\xbf'
   [[ -f "$conf" && -r "$conf" ]] || return 1
   line=$(set -o pipefail
-    grep -a -i -E "^(${bom})?[[:space:]]*install[[:space:]]+directory[[:space:]]*=" -- "$conf" |
+    grep -a -i -E "^(${bom})?[[:space:]]*install directory[[:space:]]*=" -- "$conf" |
       tail -n 1 | tr -d '\000\r') || return 1
   line=${line#*=}
   line=${line#"${line%%[![:space:]]*}"}

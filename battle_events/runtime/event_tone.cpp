@@ -117,8 +117,7 @@ int EventRevealUnits(const uint8_t* list, int32_t count) {
       s.reveal_phase = 0;
       return 1;
     }
-    SlgTellUnitHook({.key = SlgUnitKey::kKind, .a = unit->kind, .use = SlgUnitUse::kShown,
-                     .unit = unit});
+    SlgTellUnitHook({.use = SlgUnitUse::kShown, .unit = unit});
     SetShade(*unit, kToneShade);
     EventSetTone(kToneInvisible);
     Slg::ScrollToUnit(unit->slot);

@@ -1,6 +1,7 @@
 // The settings text: keys, values and drive lines, read the way the program reads its settings
 // file.
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <string>
@@ -35,9 +36,9 @@ std::string WithCrLf(const std::string& text) {
 }  // namespace
 
 // The input is the settings file. Rules: every key kept is a known one, lower-cased and trimmed;
-// every value is trimmed, holds no control byte but the tab and is of its key's kind (a decimal number, a switch
-// word, a drive line); at most 21 notes; a byte-order mark in front and CR LF line ends change
-// nothing; the file reader gives the same values (or refuses a file past its cap) and the drive
+// every value is trimmed, holds no control byte but the tab (so no line feed either) and is of its
+// key's kind (a decimal number, a switch word, a drive line); at most 21 notes; a byte-order mark
+// in front and CR LF line ends change nothing; the file reader gives the same values (or refuses a file past its cap) and the drive
 // table takes exactly the drive lines kept.
 void SettingsEntry(const uint8_t* data, size_t size) {
   constexpr const char* kName = "settings";
@@ -52,12 +53,10 @@ void SettingsEntry(const uint8_t* data, size_t size) {
     bool lower = true;
     for (char c : key) lower = lower && !(c >= 'A' && c <= 'Z');
     Check(lower, kName, "a key is not lower-cased");
-    Check(Trimmed(value) && value.find('\n') == std::string::npos, kName,
-          "a value is untrimmed or holds a line feed");
-    bool control = false;
-    for (char c : value) {
-      control = control || (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
-    }
+    Check(Trimmed(value), kName, "a value is untrimmed");
+    const bool control = std::any_of(value.begin(), value.end(), [](char c) {
+      return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
+    });
     Check(!control, kName, "a value holds a control byte other than the tab");
     switch (platform::ConfigKeyKindOf(key)) {
       case platform::ConfigKeyKind::kUnknown:

@@ -492,6 +492,8 @@ std::vector<Entry> FfmpegWaveCodecs::ListDrivers(const FfmpegFunctions& av) {
     }
   }
   std::sort(rest.begin(), rest.end());
+  // One by one, into room made first: a range insert after the growing push_backs above makes
+  // g++ 12 at -O2 warn of an overflow that cannot happen (-Wstringop-overflow).
   for (AVCodecID codec : rest) order.push_back(codec);
 
   uint32_t next = 1;

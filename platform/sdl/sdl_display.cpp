@@ -20,9 +20,8 @@ bool SdlDisplay::Open() {
   open_ = window_.renderer() != nullptr;
   if (open_ && listener_id_ == 0) {
     listener_id_ = window_.AddEventListener([this](const SDL_Event& event) {
-      SDL_Window* shown = window_.handle();
       if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED &&
-          shown != nullptr && event.window.windowID == SDL_GetWindowID(shown)) {
+          window_.OnThisWindow(event.window.windowID)) {
         Redraw();
       }
     });
@@ -32,15 +31,18 @@ bool SdlDisplay::Open() {
 
 void SdlDisplay::Redraw() {
   SDL_Renderer* renderer = window_.renderer();
-  // Only the picture last shown, from the texture it went into.
-  if (!open_ || !shown_ || texture_ == nullptr || renderer == nullptr ||
-      texture_renderer_ != renderer) {
-    return;
-  }
+  // Only the picture last shown, from the texture it went into (Close and a lost texture clear
+  // shown_).
+  if (shown_ && renderer != nullptr && texture_renderer_ == renderer) ShowTexture(renderer);
+}
+
+bool SdlDisplay::ShowTexture(SDL_Renderer* renderer) {
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  if (SDL_RenderClear(renderer) == 0 && SDL_RenderCopy(renderer, texture_, nullptr, nullptr) == 0) {
-    SDL_RenderPresent(renderer);
+  if (SDL_RenderClear(renderer) != 0 || SDL_RenderCopy(renderer, texture_, nullptr, nullptr) != 0) {
+    return false;
   }
+  SDL_RenderPresent(renderer);
+  return true;
 }
 
 bool SdlDisplay::SetExclusive() { return open_; }
@@ -87,13 +89,8 @@ bool SdlDisplay::Present(const Surface& front) {
       (!MakeTexture() || SDL_UpdateTexture(texture_, nullptr, front.Row(0), front.pitch()) != 0)) {
     return false;
   }
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  if (SDL_RenderClear(renderer) != 0 || SDL_RenderCopy(renderer, texture_, nullptr, nullptr) != 0) {
-    return false;
-  }
-  SDL_RenderPresent(renderer);
-  shown_ = true;
-  return true;
+  shown_ = ShowTexture(renderer);
+  return shown_;
 }
 
 void SdlDisplay::RestoreMode() {

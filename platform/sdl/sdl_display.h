@@ -46,6 +46,8 @@ class SdlDisplay final : public Display {
   bool MakeTexture();
   // Draws the picture last shown again (nothing when none is in the texture).
   void Redraw();
+  // Clears the window and draws the texture into it; false when the renderer fails.
+  bool ShowTexture(SDL_Renderer* renderer);
 
   SdlWindow& window_;
   const Config& config_;

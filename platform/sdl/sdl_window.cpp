@@ -333,13 +333,14 @@ bool SdlWindow::Translate(const SDL_Event& event, Event& out) {
       return true;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
+        // Shown or uncovered while no window holds the keyboard (a box of another program that
+        // held it went): the keyboard is taken back where no window manager hands it on. An
+        // uncovered window's picture is drawn again by the display, which listens for it.
         case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
-          // Shown or uncovered while no window holds the keyboard (a box of another program
-          // that held it went): the keyboard is taken back where no window manager hands it on.
-          // An uncovered window's picture is drawn again by the display, which listens for it.
           if (OnThisWindow(event.window.windowID)) ReclaimKeyboard(window_, Reclaim::kWhenUnheld);
-          if (event.window.event == SDL_WINDOWEVENT_SHOWN) return false;
+          return false;
+        case SDL_WINDOWEVENT_EXPOSED:
+          if (OnThisWindow(event.window.windowID)) ReclaimKeyboard(window_, Reclaim::kWhenUnheld);
           out = {EventKind::kPaint, 0};
           return true;
         case SDL_WINDOWEVENT_FOCUS_GAINED:

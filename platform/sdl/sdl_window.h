@@ -104,10 +104,11 @@ class SdlWindow final : public Window {
   // only when nobody else can write it. Empty when none qualifies.
   static std::string DefaultLockPath();
 
- private:
-  bool TakePosted(Event& out);
   // Whether the SDL window id is the program window's.
   bool OnThisWindow(uint32_t window_id) const;
+
+ private:
+  bool TakePosted(Event& out);
   // A termination signal not yet taken: whether there is one; Take also takes it as the
   // termination event (several at once are one).
   bool TerminationPending() const;

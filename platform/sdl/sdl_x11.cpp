@@ -41,13 +41,18 @@ bool Viewable(Display* display, Window window) {
          attributes.map_state == IsViewable;
 }
 
-// False while the window does not show yet.
-bool Focus(Display* display, Window window) {
-  if (WindowManagerPresent(display)) return true;
+// Gives the window the keyboard on a server without a window manager; false while the window
+// does not show yet.
+bool FocusBare(Display* display, Window window) {
   if (!Viewable(display, window)) return false;
   XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
   XFlush(display);
   return true;
+}
+
+// The same where a window manager may be present, which then gives the keyboard itself.
+bool Focus(Display* display, Window window) {
+  return WindowManagerPresent(display) || FocusBare(display, window);
 }
 
 // SDL shows its box in a process it forks, while the watch's thread runs: a fork copies the
@@ -221,7 +226,7 @@ void ReclaimKeyboard(SDL_Window* window, Reclaim when) {
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
   if (focus == xwindow || (when == Reclaim::kWhenUnheld && !Unheld(display, focus))) return;
-  Focus(display, xwindow);
+  FocusBare(display, xwindow);
 }
 
 KeyboardHolder::KeyboardHolder() {
@@ -231,15 +236,16 @@ KeyboardHolder::KeyboardHolder() {
   Window focus = None;
   int revert = 0;
   if (!WindowManagerPresent(display_)) XGetInputFocus(display_, &focus, &revert);
-  if (focus != None && !Unheld(display_, focus)) window_ = focus;
+  if (!Unheld(display_, focus)) window_ = focus;
 }
 
 KeyboardHolder::~KeyboardHolder() { CloseQuietDisplay(display_); }
 
 bool KeyboardHolder::GiveBack() const {
   if (display_ == nullptr || window_ == None) return false;
-  // The window may have gone meanwhile (its program ended): then the keyboard stays where it fell.
-  if (!Focus(display_, window_)) return false;
+  // Noted only without a window manager. The window may have gone meanwhile (its program ended):
+  // then the keyboard stays where it fell.
+  if (!FocusBare(display_, window_)) return false;
   XSync(display_, False);
   return true;
 }

@@ -28,12 +28,7 @@ std::vector<std::string> LintFromTheSetUp(const MapStage& stage) {
   const MapSetup& setup = *kMapEventSetupTable[static_cast<size_t>(stage.map - 1)];
   auto h = testsupport::MakeMapHarness(setup, stage);
   h->Start();
-  int frames = 0;
-  do {
-    h->RunFrames(1);
-  } while (!h->Idle() && ++frames < kOpeningFrames);
-  EXPECT_TRUE(h->Idle()) << "still running after " << kOpeningFrames << " frames: "
-                         << h->RunningRow();
+  h->RunUntilIdle(kOpeningFrames);  // a limit run out fails the test, naming the running row
   return testsupport::LintMapStage(stage, testsupport::RowUnitNames(setup), h->unit_namings());
 }
 

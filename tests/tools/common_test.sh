@@ -44,7 +44,9 @@ install_dir() {
 }
 
 install_dir "one line" 'Install Directory = /games/tamvik\n' /games/tamvik
-install_dir "any case, white space, CR LF" '  install \t directory=\t/my games  \r\n' '/my games'
+install_dir "any case, white space, CR LF" '  INSTALL directory=\t/my games  \r\n' '/my games'
+install_dir "two spaces inside the key, a key the program does not know" \
+  'Install  Directory = /games\n' -
 install_dir "the last line, as the program takes it" \
   'Install Directory = /old\nWindowed = 1\nINSTALL DIRECTORY = /new\n' /new
 install_dir "a NUL on another line" 'Drive E = cdrom /m\0x\nInstall Directory = /games\n' /games

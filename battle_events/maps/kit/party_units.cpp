@@ -39,7 +39,8 @@ SlgUnit* LiveUnitByIndex(int32_t kind, int32_t number) {
 void RestorePartyMember(SlgUnit& unit) {
   unit.stats.life = unit.stats.max_life;
   unit.stats.kiai = static_cast<uint16_t>(unit.stats.max_kiai);
-  unit.stats.counter = kPartyHealUses;
+  // A kind beyond the type table (an event object) has a zeroed type copy (Slg::CreateUnit).
+  unit.stats.counter = unit.kind < kSlgUnitType.size() ? kSlgUnitType[unit.kind].counter : 0;
 }
 
 void RemoveUnitsOfKinds(int32_t first, int32_t last) {

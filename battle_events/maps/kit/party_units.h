@@ -24,9 +24,7 @@ void RemoveUnitsOfKinds(int32_t first, int32_t last);
 // entry, or whose creation is refused (64 units), is traced under `scene` and stays away: false.
 bool BringBackPartyMember(int32_t character, const char* scene);
 
-// The heal uses every player kind starts a battle with (the type copy's `counter`: the command
-// window greys the heal entry at 0 and shows the count beside it).
-constexpr int8_t kPartyHealUses = 2;
-// A party member restored by a scene: life and kiai at their maxima and the heal uses back at
-// kPartyHealUses.
+// A party member restored by a scene: life and kiai at their maxima and the heal uses (the type
+// copy's `counter`: the command window greys the heal entry at 0 and shows the count beside it)
+// back at those its kind starts a battle with (kSlgUnitType's, 2 for every player kind).
 void RestorePartyMember(SlgUnit& unit);

@@ -13,12 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,10 +96,20 @@ bool Within(std::chrono::milliseconds limit, Condition condition) {
   return false;
 }
 
-// A file's whole contents (a trace the program still writes).
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The program's environment on the X server `display`: its home `home`, its settings under
+// home/config, its runtime directory home/runtime (made by the caller, private), SDL on X11 without
+// sound, and `more`. What a person meets is tested with it, not the program's leaks (their own
+// tests).
+inline std::vector<std::string> ProgramEnv(const std::string& display, const std::string& home,
+                                           std::vector<std::string> more = {}) {
+  std::vector<std::string> env = {
+      "DISPLAY=" + display,        "SDL_VIDEODRIVER=x11",
+      "SDL_AUDIODRIVER=dummy",     "LANG=C.UTF-8",
+      "HOME=" + home,              "XDG_CONFIG_HOME=" + home + "/config",
+      "XDG_RUNTIME_DIR=" + home + "/runtime", "ASAN_OPTIONS=detect_leaks=0"};
+  if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+  env.insert(env.end(), more.begin(), more.end());
+  return env;
 }
 
 inline size_t CountOf(const std::string& text, const std::string& fragment) {
@@ -226,7 +232,6 @@ class BareXServer {
   Window MakeWindow(int x, int y, int width, int height, unsigned long colour) const {
     XSetWindowAttributes attributes;
     attributes.background_pixel = colour;
-    attributes.override_redirect = False;
     const Window w = XCreateWindow(display_, DefaultRootWindow(display_), x, y,
                                    static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                                    CopyFromParent, InputOutput, CopyFromParent, CWBackPixel,
@@ -298,6 +303,7 @@ class BareXServer {
     XFlush(display_);
   }
 
+ private:
   // The window's title, UTF-8 or plain, as its bytes.
   std::string Title(Window w) const {
     Atom type = 0;
@@ -315,7 +321,6 @@ class BareXServer {
     return title;
   }
 
- private:
   bool Shows(Window w) const {
     XWindowAttributes a;
     return XGetWindowAttributes(display_, w, &a) != 0 && a.map_state == IsViewable;

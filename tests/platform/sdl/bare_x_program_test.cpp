@@ -64,13 +64,8 @@ class SampleCopies {
 
   // Starts a copy, its traces in the file `trace` of the tree; its pid.
   pid_t Start(const std::string& trace) {
-    std::vector<std::string> env = {
-        "DISPLAY=" + x_.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "LANG=C.UTF-8",
-        "HOME=" + tree_.root(), "XDG_CONFIG_HOME=" + tree_.Path("config"),
-        "XDG_RUNTIME_DIR=" + tree_.Path("runtime"), "TAMVIK_TRACE=1",
-        // What the person meets is tested here, not the program's leaks (their own tests).
-        "ASAN_OPTIONS=detect_leaks=0"};
-    if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+    const std::vector<std::string> env =
+        bare_x::ProgramEnv(x_.name(), tree_.root(), {"TAMVIK_TRACE=1"});
     // The working directory is the install directory, which holds the glyph fonts.
     const pid_t pid =
         bare_x::Spawn({TAMVIK_PROGRAM}, env, tree_.Path("install"), -1, tree_.Path(trace));
@@ -85,7 +80,7 @@ class SampleCopies {
     return status;
   }
 
-  std::string Trace(const std::string& trace) const { return bare_x::ReadAll(tree_.Path(trace)); }
+  std::string Trace(const std::string& trace) const { return tree_.Read(trace); }
 
   // Whether the copy's game has started within the time: its window is made for good (SDL makes
   // it again for its renderer at first) and its first mode taken.

@@ -71,13 +71,7 @@ TEST(BoxAnswers, TheKeyboardOrASignalAnswersAStartUpBoxWithItsStatus) {
       lock = ::open(tree.Path("runtime/tamvik.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
       ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
     }
-    std::vector<std::string> env = {
-        "DISPLAY=" + x.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "LANG=C.UTF-8",
-        "HOME=" + tree.root(), "XDG_CONFIG_HOME=" + tree.Path("config"),
-        "XDG_RUNTIME_DIR=" + tree.Path("runtime"),
-        // The box's answer is what is tested here, not the program's leaks (their own tests).
-        "ASAN_OPTIONS=detect_leaks=0"};
-    if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+    const std::vector<std::string> env = bare_x::ProgramEnv(x.name(), tree.root());
     x.GiveKeyboard(holder);
     const std::vector<Window> before = x.Windows();
     const pid_t program = Spawn({TAMVIK_PROGRAM}, env, tree.Path("work"));

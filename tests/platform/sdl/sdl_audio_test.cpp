@@ -6,11 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <initializer_list>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "testsupport/scoped_env.h"
 
 namespace {
 
@@ -58,36 +56,13 @@ TEST(SdlAudio, PausedOutputHoldsEveryBuffer) {
   audio.Close();
 }
 
-// Sets environment variables for a test's scope and puts back what they were.
-class ScopedEnv {
- public:
-  ScopedEnv(std::initializer_list<std::pair<const char*, const char*>> vars) {
-    for (const auto& [name, value] : vars) {
-      const char* old = std::getenv(name);
-      saved_.push_back({name, old != nullptr ? std::optional<std::string>(old) : std::nullopt});
-      setenv(name, value, 1);
-    }
-  }
-  ~ScopedEnv() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name, value->c_str(), 1);
-      } else {
-        unsetenv(name);
-      }
-    }
-  }
-
- private:
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
-
 TEST(SdlAudio, WithoutADeviceItSaysSoOnceAndNothingElse) {
   // SDL without the driver asked for, and ALSA without the card asked for (what a machine without
   // a sound card meets: ALSA then writes its own lines, about eight of them, to stderr).
   for (const char* driver : {"tamvik-no-such-driver", "alsa"}) {
     SCOPED_TRACE(driver);
-    ScopedEnv env{{"SDL_AUDIODRIVER", driver}, {"ALSA_CARD", "tamvik_no_such_card"}};
+    const testsupport::ScopedEnv env{{"SDL_AUDIODRIVER", driver},
+                                     {"ALSA_CARD", "tamvik_no_such_card"}};
     SdlAudio audio;
     testing::internal::CaptureStderr();
     const bool opened = audio.Open();

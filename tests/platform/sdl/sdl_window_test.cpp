@@ -25,6 +25,7 @@
 #include "engine/core/frame_rate.h"
 #include "platform/sdl/sdl_platform.h"
 #include "testsupport/glyph_font_fixture.h"
+#include "testsupport/scoped_env.h"
 #include "testsupport/temp_tree.h"
 
 namespace {
@@ -279,23 +280,7 @@ TEST_F(SdlSmoke, LockIsNotFollowedThroughALink) {
 
 // The default lock lives only in a directory nobody else can write.
 TEST_F(SdlSmoke, DefaultLockIsInAPrivateDirectory) {
-  struct Saved {
-    explicit Saved(const char* name) : name(name) {
-      const char* v = std::getenv(name);
-      if (v != nullptr) value = v;
-      had = v != nullptr;
-    }
-    ~Saved() {
-      if (had) {
-        setenv(name, value.c_str(), 1);
-      } else {
-        unsetenv(name);
-      }
-    }
-    const char* name;
-    std::string value;
-    bool had = false;
-  } runtime("XDG_RUNTIME_DIR"), state("XDG_STATE_HOME"), config("XDG_CONFIG_HOME");
+  const testsupport::ScopedEnv saved{"XDG_RUNTIME_DIR", "XDG_STATE_HOME", "XDG_CONFIG_HOME"};
 
   const std::string own = tree_.MakeDir("run");
   ASSERT_EQ(::chmod(own.c_str(), 0700), 0);

@@ -46,16 +46,11 @@ std::string Lengthened(std::string path, size_t bytes) {
   return path;
 }
 
-// A line's width drawn with the glyph fonts: a one-byte character's cell, or a two-byte one's.
+// A line's width drawn with the glyph fonts.
 int GlyphWidth(const std::string& utf8) {
   const std::string big5 = Big5FromUtf8(utf8).value_or("");
-  int width = 0;
-  for (size_t i = 0; i < big5.size(); ++i) {
-    const bool two_bytes = static_cast<uint8_t>(big5[i]) >= 0x80;
-    width += two_bytes ? CDdrawText::kAdvance24 : CDdrawText::kAdvance12;
-    i += two_bytes ? 1 : 0;
-  }
-  return width;
+  return static_cast<int>(
+      CDdrawText::GetTextWidth(big5.data(), static_cast<int>(big5.size())) & 0xFFFF);
 }
 
 // The text without spaces and line feeds: what a person reads however it is broken.
